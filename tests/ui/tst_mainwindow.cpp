@@ -1,0 +1,254 @@
+#include "appsetup.h"
+#include "mainwindow.h"
+#include "messageboxcatcher.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        AppSetup::setIdentity();
+        AppSetup::registerMetaTypes();
+    }
+    void init() { QSettings().clear(); }
+
+    void widgetTree()
+    {
+        MainWindow w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("ZE Rodoreveri Zavodi"));
+        QCOMPARE(w.size(), QSize(1232, 770));
+        QCOMPARE(w.minimumWidth(), 1205);
+        QVERIFY(!w.windowIcon().isNull());
+
+        const QVector<QPair<const char*, const char*>> buttons = {
+            {"pBAddConfig", "add"}, {"pBDelConfig", "del"}, {"pBDuplicateConfig", "duplicate"},
+            {"pBOpenConfig", "open"}, {"pBSaveConfig", "save"}, {"pBAddFile", "add media"},
+            {"pBAddEmpty", "add empty"}, {"pBRemove", "remove media"}, {"pBRemoveAll", "remove all"},
+            {"pBUp", "move up"}, {"pBDown", "move down"}};
+        for (const auto& [name, text] : buttons) {
+            auto* b = w.findChild<QPushButton*>(name);
+            QVERIFY2(b, name);
+            QCOMPARE(b->text(), QString(text));
+        }
+
+        // Only the search button works before a search has found and selected players.
+        const QVector<QPair<const char*, const char*>> deviceButtons = {
+            {"pBSearch", "Search devices"}, {"pbLogin", "Login to selected"},
+            {"pbPassword", "Change password for selected"}, {"pBUpload", "Upload to selected"},
+            {"pBDownloadwFiles", "Download from selected"}, {"pBControl", "Control selected"},
+            {"pBReboot", "Reboot selected"}, {"pBSetbackground", "Set background"}};
+        for (const auto& [name, text] : deviceButtons) {
+            auto* b = w.findChild<QPushButton*>(name);
+            QVERIFY2(b, name);
+            QCOMPARE(b->text(), QString(text));
+            QCOMPARE(b->isEnabled(), QByteArray(name) == "pBSearch");
+            QVERIFY(b->minimumWidth() >= 200 && b->minimumHeight() >= 30);
+        }
+
+        QVERIFY(!w.findChild<QWidget*>("frameCfg")->isEnabled());
+        QVERIFY(w.findChild<QWidget*>("scrollDevices"));
+        QVERIFY(w.findChild<QWidget*>("lWConfigs"));
+        QVERIFY(w.findChild<QWidget*>("wNoDMX"));
+        QCOMPARE(w.findChild<QLabel*>("label_11")->font().pointSize(), 10);
+        QCOMPARE(w.findChild<QLabel*>("label_13")->font().pointSize(), 10);
+        QCOMPARE(w.findChild<QLabel*>("label_9")->font().pointSize(), 9);
+
+        struct Spin { const char* name; int min, max, value; const char* suffix; };
+        for (const Spin& s : {Spin{"sBBaseChannel", 1, 509, 1, ""}, Spin{"sBImageInterval", 1, 100, 10, "s"},
+                 Spin{"sBNoDMXTrack", 1, 87, 1, ""}, Spin{"sBNoDMXVolume", 0, 100, 100, "%"},
+                 Spin{"sBUDPPort", 1025, 65535, 5555, ""}}) {
+            auto* sb = w.findChild<QSpinBox*>(s.name);
+            QVERIFY2(sb, s.name);
+            QCOMPARE(sb->minimum(), s.min);
+            QCOMPARE(sb->maximum(), s.max);
+            QCOMPARE(sb->value(), s.value);
+            QCOMPARE(sb->suffix(), QString(s.suffix));
+        }
+        auto items = [&](const char* name) {
+            QStringList l;
+            auto* cb = w.findChild<QComboBox*>(name);
+            for (int i = 0; cb && i < cb->count(); ++i)
+                l << cb->itemText(i);
+            return l;
+        };
+        QCOMPARE(items("cBNoDMXAction"), QStringList({"play", "stop", "monitor off"}));
+        QCOMPARE(items("cBNoDMXMode"), QStringList({"track", "loop track", "playlist", "loop playlist", "shuffle"}));
+        QCOMPARE(items("cBOsdLang"), QStringList({"English", "Polish"}));
+        QVERIFY(!w.findChild<QCheckBox*>("cBShowOsd")->isChecked());
+        QVERIFY(w.findChild<QRadioButton*>("rbDMX")->isChecked());
+        QVERIFY(!w.findChild<QRadioButton*>("rBUDP")->isChecked());
+
+        auto* used = w.findChild<QLabel*>("lbUdpPortUsed");
+        QVERIFY(used->isHidden());
+        QVERIFY(!used->isEnabled());
+        QVERIFY(used->text().contains("Port just in used"));
+        QVERIFY(used->text().contains("#ff0000"));
+
+        auto* tracks = w.findChild<QTableWidget*>("tWTracks");
+        QCOMPARE(tracks->columnCount(), 1);
+        QVERIFY(tracks->horizontalHeader()->isHidden());
+        QCOMPARE(tracks->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(tracks->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(tracks->selectionBehavior(), QAbstractItemView::SelectRows);
+        QVERIFY(tracks->minimumWidth() >= 390);
+        tracks->setRowCount(1);
+        QCOMPARE(tracks->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+        QCOMPARE(tracks->verticalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    }
+
+    void menus()
+    {
+        MainWindow w;
+        const QList<QAction*> bar = w.menuBar()->actions();
+        const QVector<QPair<QString, QStringList>> expected = {
+            {"File", {"Save", "Open", "Exit"}},
+            {"USB", {"Read configuration", "Write configuration"}},
+            {"Devices", {"Search", "", "Create file to reset network", "Create file to reset password", "Create file to factory reset"}},
+            {"Language", {"English", "Polish"}},
+            {"Help", {"Contact", "About", "About Qt"}}};
+        QCOMPARE(bar.size(), expected.size());
+        for (int i = 0; i < bar.size(); ++i) {
+            QCOMPARE(bar[i]->text(), expected[i].first);
+            QStringList texts;
+            for (QAction* a : bar[i]->menu()->actions())
+                texts << (a->isSeparator() ? QString() : a->text());
+            QCOMPARE(texts, expected[i].second);
+        }
+        for (const char* name : {"actionSave", "actionOpen", "actionExit", "actionRead", "actionWrite", "actionSearch",
+                 "actionResetNetwork", "actionResetPassword", "actionResetFactory", "actionEnglish", "actionPolish",
+                 "actionContact", "actionAbout", "actionAbout_Qt"})
+            QVERIFY2(w.findChild<QAction*>(name), name);
+    }
+
+    void polishTexts()
+    {
+        QTranslator translator;
+        QVERIFY(AppSetup::applyLanguage(translator, 1));
+        {
+            MainWindow w;
+            QCOMPARE(w.findChild<QPushButton*>("pBSearch")->text(), QString::fromUtf8("Wyszukaj urządzenia"));
+            QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("Plik"));
+            QCOMPARE(w.findChild<QRadioButton*>("rbDMX")->text(), QStringLiteral("DMX"));
+            QCOMPARE(w.windowTitle(), QStringLiteral("ZE Rodoreveri Zavodi"));
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+
+    void geometrySavedAndRestored()
+    {
+        QRect placed;
+        {
+            MainWindow w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.setGeometry(40, 50, 1300, 800);
+            QTRY_COMPARE(w.geometry().size(), QSize(1300, 800));
+            placed = w.geometry();
+            QVERIFY(w.close());
+        }
+        QVERIFY(!QSettings().value("geometry").toByteArray().isEmpty());
+        MainWindow again;
+        QCOMPARE(again.geometry().size(), placed.size());
+    }
+
+    void firstRunKeepsFormGeometry()
+    {
+        MainWindow w;
+        QCOMPARE(w.size(), QSize(1232, 770));
+        QVERIFY(!QSettings().contains("geometry"));
+    }
+
+    void closeRefusedWhileTransferActive()
+    {
+        MessageBoxCatcher catcher;
+        MainWindow w;
+        w.show();
+        w.setIsTransferActive(true);
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QCOMPARE(catcher.count(), 1);
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Transfers"));
+        QCOMPARE(catcher.boxes()[0].text, QStringLiteral(
+            "There are unfinished transfers. Wait for all transfers to be finished, or cancel all transfers"));
+        QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Information);
+        QVERIFY(!QSettings().contains("geometry"));
+
+        w.setIsTransferActive(false);
+        QVERIFY(w.close());
+        QVERIFY(QSettings().contains("geometry"));
+    }
+
+    void aboutBox()
+    {
+        MessageBoxCatcher catcher;
+        MainWindow w;
+        w.findChild<QAction*>("actionAbout")->trigger();
+        QCOMPARE(catcher.count(), 1);
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("About"));
+        QCOMPARE(catcher.boxes()[0].text, QStringLiteral("Rydeck\nVersion:4.00"));
+    }
+
+    void languageMenu_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("polish") << "actionPolish" << 1;
+        QTest::newRow("english") << "actionEnglish" << 0;
+    }
+    void languageMenu()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, stored);
+        QSettings().setValue("language", 7);
+        MessageBoxCatcher catcher;
+        MainWindow w;
+        w.findChild<QAction*>(action)->trigger();
+        QCOMPARE(QSettings().value("language").toInt(), stored);
+        QCOMPARE(catcher.count(), 1);
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Program's language"));
+        QCOMPARE(catcher.boxes()[0].text,
+            QStringLiteral("You have to restart the application so that this change takes effect."));
+        // The running window keeps its language until the next start.
+        QCOMPARE(w.findChild<QPushButton*>("pBSearch")->text(), QStringLiteral("Search devices"));
+    }
+
+    void destructorStopsWorkerThreads()
+    {
+        QPointer<QThread> copier, network;
+        {
+            MainWindow w;
+            copier = w.findChild<QThread*>("copierThread");
+            network = w.findChild<QThread*>("networkThread");
+            QVERIFY(copier && network);
+            QVERIFY(copier->isRunning());
+            QVERIFY(network->isRunning());
+        }
+        QVERIFY(!copier && !network);  // joined and gone with the window
+    }
+
+private:
+    QTemporaryDir settingsDir;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

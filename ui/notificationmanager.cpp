@@ -1,0 +1,60 @@
+#include "notificationmanager.h"
+
+
+NotificationManager* NotificationManager::instance_ = nullptr;
+
+NotificationManager* NotificationManager::instance(QObject* parent)
+{
+    if (!instance_) {
+        instance_ = new NotificationManager(parent);
+        // The parent owns it; forget it when it goes so a later window can make a fresh one.
+        QObject::connect(instance_, &QObject::destroyed, [] { instance_ = nullptr; });
+    }
+    return instance_;
+}
+
+NotificationManager::NotificationManager(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void NotificationManager::setParentWidget(QWidget* widget)
+{
+    parentWidget_ = widget;
+}
+
+void NotificationManager::showInformation(QString title, QString text)
+{
+    enqueue(QMessageBox::Information, title, text);
+}
+
+void NotificationManager::showError(QString title, QString text)
+{
+    enqueue(QMessageBox::Critical, title, text);
+}
+
+void NotificationManager::enqueue(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    if (!parentWidget_)
+        return;
+    pending_.enqueue({icon, title, text});
+    if (!current_)
+        showNext();
+}
+
+void NotificationManager::showNext()
+{
+    if (pending_.isEmpty() || !parentWidget_)
+        return;
+    const Pending next = pending_.dequeue();
+    auto* box = new QMessageBox(next.icon, next.title, next.text, QMessageBox::Ok, parentWidget_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    connect(box, &QMessageBox::finished, this, [this] {
+        current_.clear();
+        // Let the closed box go before the next one opens.
+        QMetaObject::invokeMethod(this, [this] { if (!current_) showNext(); }, Qt::QueuedConnection);
+    });
+    current_ = box;
+    box->show();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QWidget>
+
+// The one way for code that owns no window (network thread, storage, reset files) to show a message.
+// Calls from other threads must arrive as queued invocations, so boxes are always made on the GUI thread.
+// Boxes are shown one at a time in the order of the calls: a box that arrives while another is open
+// waits until that one is closed, so the user reads them in order and none hides an earlier one.
+class NotificationManager : public QObject
+{
+    Q_OBJECT
+public:
+    static NotificationManager* instance(QObject* parent = nullptr);
+
+    void setParentWidget(QWidget* widget);
+    QWidget* parentWidget() const { return parentWidget_; }
+
+public slots:
+    void showInformation(QString title, QString text);
+    void showError(QString title, QString text);
+
+private:
+    struct Pending {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+    };
+
+    explicit NotificationManager(QObject* parent);
+    void enqueue(QMessageBox::Icon icon, const QString& title, const QString& text);
+    void showNext();
+
+    QQueue<Pending> pending_;
+    QPointer<QMessageBox> current_;
+
+    QPointer<QWidget> parentWidget_;
+    static NotificationManager* instance_;
+};
