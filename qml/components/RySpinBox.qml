@@ -26,9 +26,10 @@ Rectangle {
             }
             text: root.value
             // Half-typed or out-of-range text (empty, "300") must not reach the value, which the
-            // list writes to the player as its DMX address.
+            // list writes to the player as its DMX address. Writing an unchanged value would cut the
+            // binding that a user of the box may have put on it.
             onTextChanged: {
-                if (acceptableInput)
+                if (acceptableInput && Number(text) !== root.value)
                     root.value = Number(text)
             }
             onActiveFocusChanged: {
