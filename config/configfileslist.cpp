@@ -104,8 +104,10 @@ void ConfigFilesList::removeCurrentConfig()
 {
     if (currentIndex_ < 0 || currentIndex_ >= configs.size())
         return;
-    beginRemoveRows(QModelIndex(), currentIndex_, currentIndex_);
-    delete configs.takeAt(currentIndex_);
+    // Views react to the announcement by choosing a new current row, which may set currentIndex_.
+    const int row = currentIndex_;
+    beginRemoveRows(QModelIndex(), row, row);
+    delete configs.takeAt(row);
     currentIndex_ = configs.size() - 1;
     endRemoveRows();
 }

@@ -1,6 +1,7 @@
 #include "filedialoganswerer.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 FileDialogAnswerer::FileDialogAnswerer(QObject* parent)
     : QObject(parent)
@@ -28,6 +29,9 @@ void FileDialogAnswerer::poll()
         return;
     }
     dialog->selectFile(answer);
+    // selectFile leaves the name field alone while it has the focus; the dialog reads that field.
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(answer);
     QMetaObject::invokeMethod(dialog, "accept");  // protected in QFileDialog, a slot all the same
     if (dialog->isVisible())  // the dialog refused the answer (no such file): do not hang the test
         dialog->reject();
