@@ -1,3 +1,4 @@
+#include "appsetup.h"
 #include "contactwindow.h"
 #include "filedialoganswerer.h"
 #include "setbackgrounddialog.h"
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 class TestAuxWindows : public QObject
@@ -152,6 +154,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.findChild<QPushButton*>("okButton")->click();
         QVERIFY(!w.isVisible());
+    }
+
+    void polishTexts()
+    {
+        QTranslator translator;
+        QVERIFY(AppSetup::applyLanguage(translator, 1));
+        SetBackgroundDialog background;
+        QCOMPARE(background.windowTitle(), QString::fromUtf8("Wybierz tło"));
+        QCOMPARE(background.findChild<QPushButton*>("pbCancel")->text(), QStringLiteral("Anuluj"));
+        WaitDialog* wait = new WaitDialog;
+        QCOMPARE(wait->info(), QString::fromUtf8("Proszę czekać"));
+        delete wait;
+        ContactWindow contact;
+        QCOMPARE(contact.windowTitle(), QStringLiteral("RY512 - Kontakt"));
+        QCoreApplication::removeTranslator(&translator);
     }
 
 private:

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -543,6 +544,30 @@ private slots:
         QCOMPARE(s.value("playlist/2/track").toString(), QStringLiteral("Empty"));
         QCOMPARE(e.current()->filePath(), target);
         QCOMPARE(catcher.count(), 0);
+    }
+
+    // In Polish the table and the record show the Polish placeholder; the file still says "Empty".
+    void polishPlaceholder()
+    {
+        QTranslator translator;
+        QVERIFY(AppSetup::applyLanguage(translator, 1));
+        {
+            MessageBoxCatcher catcher;
+            Editor e;
+            e.startWith(QStringList(QVector<QString>(84, QStringLiteral("/m/a.mp4")).toList()));
+            e.click("pBAddEmpty");
+            QCOMPARE(e.rows().last(), QStringLiteral("Pusty"));
+            QCOMPARE(e.current()->tracks().last(), QStringLiteral("Pusty"));
+            e.click("pBAddEmpty");
+            QCOMPARE(catcher.count(), 1);
+            QCOMPARE(catcher.boxes()[0].title, QString::fromUtf8("Maksymalna liczba utworów"));
+            const QString target = files.filePath("polish.ini");
+            e.answers = {{target}};
+            e.click("pBSaveConfig");
+            QCOMPARE(QSettings(target, QSettings::IniFormat).value("playlist/85/track").toString(),
+                QStringLiteral("Empty"));
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void saveIntoReadOnlyFolder()
