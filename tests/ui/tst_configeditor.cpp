@@ -570,22 +570,38 @@ private slots:
         QCoreApplication::removeTranslator(&translator);
     }
 
-    void saveIntoReadOnlyFolder()
+    // The user is told when the file could not be written, also when only the final flush fails.
+    void saveFailureShowsWriteError_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("read-only folder") << "ro";
+        QTest::newRow("full medium") << "full";
+    }
+    void saveFailureShowsWriteError()
+    {
+        QFETCH(QString, kind);
         if (!PrivateMounts::entered())
             QSKIP(qPrintable("needs a private mount namespace: " + mountsWhy));
-        QDir folder(files.filePath("readonly"));
+        QDir folder(files.filePath(kind));
         QVERIFY(folder.mkpath("."));
-        const QString why = PrivateMounts::mountTmpfs(folder.path(), "ro,size=16k");
+        const QString why = PrivateMounts::mountTmpfs(folder.path(), kind == "ro" ? "ro,size=16k" : "size=16k");
         QVERIFY2(why.isEmpty(), qPrintable(why));
+        if (kind == "full") {
+            QFile filler(folder.filePath("filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
 
         MessageBoxCatcher catcher;
         Editor e;
         e.startWith({});
-        const QString before = files.filePath("before.ini");
+        const QString before = files.filePath(kind + "-before.ini");
         e.answers = {{before}, {folder.filePath("config.ini")}};
         e.click("pBSaveConfig");
         QCOMPARE(e.current()->filePath(), before);
+        QCOMPARE(catcher.count(), 0);
         e.click("pBSaveConfig");
         QCOMPARE(e.current()->filePath(), before);
         QVERIFY(!QFile::exists(folder.filePath("config.ini")));
