@@ -12,6 +12,17 @@ Item {
         height: 30
     }
 
+    property int dmx: 40
+
+    RySpinBox {
+        id: bound
+        y: 50
+        x: 100
+        width: 185
+        height: 30
+        value: dmx
+    }
+
     Item {
         id: elsewhere
         y: 50
@@ -107,6 +118,14 @@ Item {
             clickUp()
             compare(spin.value, 31)
             compare(field().text, "31")
+        }
+
+        function test_bindingOnValueSurvives() {
+            dmx = 41
+            compare(bound.value, 41)
+            dmx = 200
+            compare(bound.value, 200)
+            compare(bound.children[0].children[0].text, "200")
         }
 
         function test_hoverLightensButton() {
