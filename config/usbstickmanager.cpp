@@ -2,6 +2,9 @@
 #include "resetfiles.h"
 
 #include <QDebug>
+#include <QDir>
+
+#include <algorithm>
 
 UsbStickManager::UsbStickManager(QObject* parent)
     : QObject(parent)
@@ -27,6 +30,31 @@ bool UsbStickManager::findStorage()
         }
     }
     return false;
+}
+
+void UsbStickManager::compareWithStorage(const QString& rootPath, const QFileInfoList& playlist,
+    QFileInfoList* copyList, QFileInfoList* unused)
+{
+    // Regular, non-hidden files only: folders and the hidden reset file are never offered for removal.
+    QFileInfoList candidates = QDir(rootPath).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (int i = candidates.size() - 1; i >= 0; --i) {
+        if (candidates[i].fileName() == QLatin1String("config.ini"))
+            candidates.removeAt(i);
+    }
+    copyList->clear();
+    for (const QFileInfo& file : playlist) {
+        const QString name = file.fileName();
+        auto onMedium = std::find_if(candidates.begin(), candidates.end(),
+            [&name](const QFileInfo& c) { return c.fileName() == name; });
+        if (onMedium == candidates.end()) {
+            copyList->append(file);
+            continue;
+        }
+        if (onMedium->size() != file.size())
+            copyList->append(file);
+        candidates.erase(onMedium);
+    }
+    *unused = candidates;
 }
 
 bool UsbStickManager::createResetFile(int kind)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfoList>
 #include <QObject>
 #include <QStorageInfo>
 
@@ -17,6 +18,11 @@ public:
     // Looks for the medium; on success it becomes storage(), otherwise storage() is left as it was.
     bool findStorage();
     QStorageInfo storage() const { return storage_; }
+
+    // Compares the playlist files with the medium's root folder: copyList gets the files that are
+    // missing there or differ in size, unused the medium's files no playlist file needs.
+    static void compareWithStorage(const QString& rootPath, const QFileInfoList& playlist,
+        QFileInfoList* copyList, QFileInfoList* unused);
 
     bool createResetFile(int kind);
     QString lastError() const;

@@ -22,10 +22,13 @@ private slots:
     void resetFilesOnMedium();
     void resetFileFailures_data();
     void resetFileFailures();
+    void compareWithStorage();
 };
 
 void TestUsbStickManager::init()
 {
+    if (QTest::currentTestFunction() == QByteArray("compareWithStorage"))
+        return;
     if (!TestMedium::available())
         QSKIP(qPrintable(TestMedium::unavailableReason()));
     TestMedium::reset();
@@ -163,6 +166,37 @@ void TestUsbStickManager::resetFileFailures()
         QVERIFY(QFile::remove(root + QStringLiteral("/filler")));
     QVERIFY(manager.createResetFile(ResetFiles::Factory));
     QVERIFY(manager.lastError().isEmpty());
+}
+
+void TestUsbStickManager::compareWithStorage()
+{
+    QTemporaryDir medium;
+    QTemporaryDir local;
+    const QString m = medium.path() + QLatin1Char('/');
+    const QString l = local.path() + QLatin1Char('/');
+    QVERIFY(QDir(local.path()).mkdir(QStringLiteral("other")));
+    for (const auto& [path, size] : QVector<QPair<QString, int>> {{m + "same.mp4", 100}, {m + "changed.mp4", 100},
+             {m + "old.mp4", 10}, {m + "notes.txt", 5}, {m + "config.ini", 50}, {m + ".__ry512__reset", 32},
+             {m + "Case.mp4", 7}, {l + "same.mp4", 100}, {l + "changed.mp4", 101}, {l + "new.mp4", 20},
+             {l + "case.mp4", 7}, {l + "other/same.mp4", 100}})
+        QVERIFY(TestMedium::writeFile(path, size));
+    QVERIFY(QDir(medium.path()).mkdir(QStringLiteral("folder")));
+
+    const QFileInfoList playlist {QFileInfo(l + "same.mp4"), QFileInfo(l + "changed.mp4"), QFileInfo(l + "new.mp4"),
+        QFileInfo(l + "case.mp4"), QFileInfo(l + "other/same.mp4")};
+    QFileInfoList copyList;
+    QFileInfoList unused;
+    UsbStickManager::compareWithStorage(medium.path(), playlist, &copyList, &unused);
+    QStringList copied;
+    for (const QFileInfo& f : copyList)
+        copied << f.filePath();
+    // The second same.mp4 is no longer among the medium's files: it is copied and ends as the one on the medium.
+    QCOMPARE(copied, (QStringList {l + "changed.mp4", l + "new.mp4", l + "case.mp4", l + "other/same.mp4"}));
+    QStringList unusedNames;
+    for (const QFileInfo& f : unused)
+        unusedNames << f.fileName();
+    unusedNames.sort();
+    QCOMPARE(unusedNames, (QStringList {"Case.mp4", "notes.txt", "old.mp4"}));
 }
 
 RYDECK_MEDIUM_TEST_MAIN(TestUsbStickManager)
