@@ -2,6 +2,8 @@
 #include "ui_mainwindow.h"
 
 #include "notificationmanager.h"
+#include "resetfiles.h"
+#include "usbstickmanager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +23,7 @@ MainWindow::MainWindow(QWidget* parent)
         restoreGeometry(geometry);
 
     notificationManager = NotificationManager::instance(this);
+    usbStickManager = new UsbStickManager(this);
     notificationManager->setParentWidget(this);
 
     ui->lbUdpPortUsed->hide();
@@ -39,6 +42,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->actionPolish, &QAction::triggered, this, &MainWindow::setPolishLng);
     connect(ui->actionAbout_Qt, &QAction::triggered, qApp, &QApplication::aboutQt);
     connect(ui->actionAbout, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(ui->actionResetNetwork, &QAction::triggered, this, &MainWindow::createResetNetworkFile);
+    connect(ui->actionResetPassword, &QAction::triggered, this, &MainWindow::createResetPasswordFile);
+    connect(ui->actionResetFactory, &QAction::triggered, this, &MainWindow::createResetFactoryFile);
 }
 
 MainWindow::~MainWindow()
@@ -98,4 +104,36 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QSettings settings;
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     event->accept();
+}
+
+// ---- Reset files ----
+
+void MainWindow::createResetFile(int kind)
+{
+    if (!usbStickManager->findStorage()) {
+        notificationManager->showError(tr("Storage"), tr("No proper storage found! Please mount proper storage."));
+        return;
+    }
+    const QString volume = usbStickManager->storage().name();
+    if (usbStickManager->createResetFile(kind)) {
+        notificationManager->showInformation(tr("Reset file"), tr("Reset file successfully created on %1").arg(volume));
+    } else {
+        notificationManager->showError(tr("Reset file"),
+            tr("Cannot create reset file on %1: %2").arg(volume, usbStickManager->lastError()));
+    }
+}
+
+void MainWindow::createResetNetworkFile()
+{
+    createResetFile(ResetFiles::Network);
+}
+
+void MainWindow::createResetPasswordFile()
+{
+    createResetFile(ResetFiles::Password);
+}
+
+void MainWindow::createResetFactoryFile()
+{
+    createResetFile(ResetFiles::Factory);
 }

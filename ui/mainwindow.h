@@ -8,6 +8,7 @@ class MainWindow;
 }
 
 class NotificationManager;
+class UsbStickManager;
 
 class MainWindow : public QMainWindow
 {
@@ -25,6 +26,9 @@ private slots:
     void showAbout();
     void setPolishLng();
     void setEnglishLng();
+    void createResetNetworkFile();
+    void createResetPasswordFile();
+    void createResetFactoryFile();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -32,8 +36,10 @@ protected:
 private:
     void storeLanguage(int language);
     static void stopThread(QThread* thread);
+    void createResetFile(int kind);
 
     Ui::MainWindow* ui;
+    UsbStickManager* usbStickManager = nullptr;
     NotificationManager* notificationManager = nullptr;
     bool isTransferActive = false;
     QString lastMediaDirectory;
