@@ -22,7 +22,7 @@ double runCopier(Copier* copier, const QString& dest, const QFileInfoList& files
 {
     QEventLoop loop;
     QObject::connect(copier, &Copier::endTask, &loop, &QEventLoop::quit);
-    QObject::connect(copier, &Copier::fileFailed, [](QString name, QString error) {
+    QObject::connect(copier, &Copier::copyFailed, [](QString name, QString error) {
         std::fprintf(stderr, "copier failed: %s: %s\n", qPrintable(name), qPrintable(error));
     });
     QElapsedTimer timer;

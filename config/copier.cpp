@@ -24,7 +24,7 @@ void Copier::removeFiles(QString path, QStringList files)
         QFile file(path + QLatin1Char('/') + name);
         if (!file.remove()) {
             qDebug() << "copier: cannot remove" << name << file.errorString();
-            emit fileFailed(name, file.errorString());
+            emit removeFailed(name, file.errorString());
         }
     }
 }
@@ -66,7 +66,14 @@ bool Copier::copyFile(const QString& source, const QString& target, QString* err
             done += n;
         }
     }
-    // commit() flushes, syncs and renames over the old file; on failure it removes the temporary file.
+    // commit() does not notice a failed flush of its buffer (it would rename a short file over the
+    // old one), so the last block is flushed and checked here.
+    if (!out.flush()) {
+        *error = out.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    // Renames over the old file; on failure the temporary file is removed.
     if (!out.commit()) {
         *error = out.errorString();
         return false;
@@ -85,7 +92,7 @@ void Copier::copyFiles(QString destPath, QFileInfoList files)
             qDebug() << "copy file:" << file.fileName();
         } else {
             qDebug() << "copier: cannot copy" << file.fileName() << error;
-            emit fileFailed(file.fileName(), error);
+            emit copyFailed(file.fileName(), error);
         }
     }
     qDebug() << "end";

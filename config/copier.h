@@ -20,8 +20,9 @@ signals:
     void setInfo(QString text, int duration);
     void endTask();
     void okTask();
-    // A file that could not be removed or copied, with the reason.
-    void fileFailed(QString fileName, QString error);
+    // A file that could not be removed or copied, with the reason; emitted before endTask.
+    void removeFailed(QString fileName, QString error);
+    void copyFailed(QString fileName, QString error);
 
 public slots:
     void copyFiles(QString destPath, QFileInfoList files);

@@ -1,5 +1,7 @@
 #include "playerfiles.h"
+#include "configfileslist.h"
 #include "copier.h"
+#include "ryconfig.h"
 #include "zipfile.h"
 
 #include <QDebug>
@@ -12,8 +14,34 @@ constexpr int kMaxDirectorySuffix = 9999999;
 
 PlayerFiles::PlayerFiles(QObject* parent)
     : QObject(parent)
+    , configFiles(ConfigFilesList::instance())
     , zipFile(new ZipFile(this))
 {
+}
+
+QVector<QString> PlayerFiles::filesForUpload(const QString& configName) const
+{
+    const RyConfig* found = configFiles->findByName(configName);
+    if (!found) {
+        qDebug() << "Config" << configName << "not found";
+        return {};
+    }
+    const QString tempFile = QStringLiteral("%1/config.ini").arg(QDir::tempPath());
+    RyConfig upload;
+    upload.copyFrom(*found);
+    if (QFile::exists(tempFile))
+        QFile::remove(tempFile);
+    if (!upload.writeToFile(tempFile, false))
+        return {};
+
+    QVector<QString> files {tempFile};
+    const QString placeholder = RyConfig::placeholder();
+    for (const QString& track : found->tracks()) {
+        if (track != placeholder)
+            files << track;
+    }
+    resolveRelativePaths(found->filePath(), files);
+    return files;
 }
 
 void PlayerFiles::resolveRelativePaths(const QString& configPath, QVector<QString>& files)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 
+class ConfigFilesList;
 class ZipFile;
 
 // File operations of the network side: the upload set of a configuration, replacing copies and
@@ -14,6 +15,9 @@ class PlayerFiles : public QObject
 public:
     explicit PlayerFiles(QObject* parent = nullptr);
 
+    // config.ini of the configuration (written to the temporary folder) followed by its media files;
+    // empty when there is no such configuration or its file cannot be written.
+    QVector<QString> filesForUpload(const QString& configName) const;
     // Completes the bare names in files with the folder of configPath.
     static void resolveRelativePaths(const QString& configPath, QVector<QString>& files);
     static bool copyReplacing(const QString& source, const QString& target);
@@ -21,5 +25,6 @@ public:
     static QString createUniqueDirectory(const QString& basePath, const QString& name);
 
 private:
+    ConfigFilesList* configFiles;
     ZipFile* zipFile;
 };

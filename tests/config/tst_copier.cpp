@@ -20,7 +20,8 @@ public slots:
     void onInfo(QString text, int duration) { events << QStringLiteral("%1 [%2]").arg(text).arg(duration); }
     void onEnd() { ended = true; events << QStringLiteral("end"); }
     void onOk() { ok = true; events << QStringLiteral("ok"); }
-    void onFailed(QString name, QString error) { failures << name + QStringLiteral(": ") + error; }
+    void onRemoveFailed(QString name, QString error) { failures << QStringLiteral("remove ") + name + QStringLiteral(": ") + error; }
+    void onCopyFailed(QString name, QString error) { failures << QStringLiteral("copy ") + name + QStringLiteral(": ") + error; }
 };
 
 class TestCopier : public QObject
@@ -36,6 +37,7 @@ private slots:
     void emptyListStillEnds();
     void replacesFileOfOtherSize();
     void mediumFillsUp();
+    void smallFilesOnFullMedium();
     void removesAndReportsFailures();
 
 private:
@@ -85,7 +87,8 @@ void TestCopier::init()
     connect(copier, &Copier::setInfo, recorder, &Recorder::onInfo);
     connect(copier, &Copier::endTask, recorder, &Recorder::onEnd);
     connect(copier, &Copier::okTask, recorder, &Recorder::onOk);
-    connect(copier, &Copier::fileFailed, recorder, &Recorder::onFailed);
+    connect(copier, &Copier::removeFailed, recorder, &Recorder::onRemoveFailed);
+    connect(copier, &Copier::copyFailed, recorder, &Recorder::onCopyFailed);
 }
 
 void TestCopier::cleanup()
@@ -171,12 +174,28 @@ void TestCopier::mediumFillsUp()
     copy({big, missing, small});
     QTRY_VERIFY(recorder->ended);
     QCOMPARE(recorder->failures.size(), 2);
-    QVERIFY2(recorder->failures[0].startsWith(QStringLiteral("big.mp4: ")), qPrintable(recorder->failures[0]));
+    QVERIFY2(recorder->failures[0].startsWith(QStringLiteral("copy big.mp4: ")), qPrintable(recorder->failures[0]));
     QVERIFY2(recorder->failures[0].contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(recorder->failures[0]));
-    QVERIFY(recorder->failures[1].startsWith(QStringLiteral("missing.mp3: ")));
+    QVERIFY(recorder->failures[1].startsWith(QStringLiteral("copy missing.mp3: ")));
     QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("big.mp4"), QStringLiteral("small.png")}));
     QCOMPARE(contents(old), oldContents);
     QCOMPARE(contents(medium + QStringLiteral("/small.png")), contents(small.filePath()));
+}
+
+void TestCopier::smallFilesOnFullMedium()
+{
+    // A file smaller than the write buffer reaches the medium only when the buffer is flushed; a
+    // flush that fails must not put an empty file in place of the old one.
+    medium = TestMedium::mount(QStringLiteral("RY512"), 8 * 1024);
+    QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/b.txt"), 50, 'o'));
+    const QByteArray old = contents(medium + QStringLiteral("/b.txt"));
+    copy({source(QStringLiteral("a.txt"), 100, 'a'), source(QStringLiteral("b.txt"), 100, 'b')});
+    QTRY_VERIFY(recorder->ended);
+    QCOMPARE(recorder->failures.size(), 1);
+    QVERIFY2(recorder->failures[0].startsWith(QStringLiteral("copy b.txt: ")), qPrintable(recorder->failures[0]));
+    QCOMPARE(contents(medium + QStringLiteral("/b.txt")), old);
+    QCOMPARE(QFileInfo(medium + QStringLiteral("/a.txt")).size(), qint64(100));
+    QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
 }
 
 void TestCopier::removesAndReportsFailures()
@@ -193,7 +212,7 @@ void TestCopier::removesAndReportsFailures()
                                    QStringLiteral("Removing file gone.mp4 [0]"), QStringLiteral("Removing file notes.txt [0]"),
                                    QStringLiteral("Copying file fresh.mp4 [0]"), QStringLiteral("end"), QStringLiteral("ok")}));
     QCOMPARE(recorder->failures.size(), 1);
-    QVERIFY(recorder->failures[0].startsWith(QStringLiteral("gone.mp4: ")));
+    QVERIFY(recorder->failures[0].startsWith(QStringLiteral("remove gone.mp4: ")));
     QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("fresh.mp4"), QStringLiteral("keep.jpg")}));
 }
 

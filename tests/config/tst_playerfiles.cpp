@@ -1,4 +1,6 @@
+#include "configfileslist.h"
 #include "playerfiles.h"
+#include "ryconfig.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +15,7 @@ private slots:
     void createUniqueDirectoryFailure_data();
     void createUniqueDirectoryFailure();
     void copyReplacing();
+    void filesForUpload();
 };
 
 void TestPlayerFiles::resolveRelativePaths_data()
@@ -97,6 +100,39 @@ void TestPlayerFiles::copyReplacing()
     QVERIFY(t.open(QIODevice::ReadOnly));
     QCOMPARE(t.readAll(), QByteArray("new image"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void TestPlayerFiles::filesForUpload()
+{
+    QTemporaryDir dir;
+    auto* list = ConfigFilesList::instance();
+    PlayerFiles files;
+    QVERIFY(files.filesForUpload(QStringLiteral("Nobody")).isEmpty());
+
+    auto* local = new RyConfig;
+    local->setDeviceName(QStringLiteral("Stage"));
+    local->setTracks({dir.path() + "/media/a.mp4", RyConfig::placeholder(), dir.path() + "/media/b.jpg",
+        dir.path() + "/media/a.mp4"});
+    list->append(local);
+    const QString temp = QDir::tempPath() + "/config.ini";
+    QCOMPARE(files.filesForUpload(QStringLiteral("Stage")),
+        (QVector<QString> {temp, dir.path() + "/media/a.mp4", dir.path() + "/media/b.jpg", dir.path() + "/media/a.mp4"}));
+    // The uploaded config.ini names bare files.
+    RyConfig uploaded;
+    QVERIFY(uploaded.readFromFile(temp));
+    QCOMPARE(uploaded.tracks().mid(0, 3), (QStringList {"a.mp4", RyConfig::placeholder(), "b.jpg"}));
+
+    // A configuration read from a medium uploads the media from that medium.
+    QVERIFY(QDir(dir.path()).mkdir("medium"));
+    auto* fromMedium = new RyConfig;
+    QVERIFY(uploaded.writeToFile(dir.path() + "/medium/config.ini", false));
+    QVERIFY(fromMedium->readFromFile(dir.path() + "/medium/config.ini"));
+    fromMedium->setDeviceName(QStringLiteral("Medium"));
+    list->append(fromMedium);
+    const QVector<QString> set = files.filesForUpload(QStringLiteral("Medium"));
+    QCOMPARE(set.mid(0, 3), (QVector<QString> {temp, dir.path() + "/medium/a.mp4", dir.path() + "/medium/b.jpg"}));
+    QCOMPARE(set.size(), 4);
+    delete list;
 }
 
 QTEST_GUILESS_MAIN(TestPlayerFiles)
