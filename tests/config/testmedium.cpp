@@ -158,6 +158,15 @@ bool labelRootVolume(const QString& label, QString* error)
     return true;
 }
 
+bool bindFile(const QString& source, const QString& target)
+{
+    if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(), nullptr, MS_BIND,
+            nullptr) != 0)
+        return false;
+    mountPoints.prepend(target);
+    return true;
+}
+
 void reset()
 {
     for (const QString& point : mountPoints)

@@ -19,6 +19,8 @@ QString mount(const QString& label, qint64 sizeBytes, bool readOnly = false);
 bool remount(const QString& rootPath, bool readOnly);
 // Gives the root volume the label (and hides bind mounts of the root device in this namespace).
 bool labelRootVolume(const QString& label, QString* error);
+// Mounts the file source over target (an existing file): target then cannot be removed (busy).
+bool bindFile(const QString& source, const QString& target);
 // Unmounts every medium and forgets every label.
 void reset();
 

@@ -32,6 +32,7 @@ private slots:
     void freeSpaceCheck_data();
     void freeSpaceCheck();
     void mediumFillsUp();
+    void unusedFileCannotBeRemoved();
     void configFileDoesNotFit();
     void refusedMedia_data();
     void refusedMedia();
@@ -327,6 +328,25 @@ void TestStorageWrite::mediumFillsUp()
     for (const QString& name : entries)
         QVERIFY2(QRegularExpression(QStringLiteral("^t\\d\\d\\.txt$")).match(name).hasMatch(), qPrintable(name));
     QVERIFY(entries.size() < 20);
+}
+
+void TestStorageWrite::unusedFileCannotBeRemoved()
+{
+    medium = TestMedium::mount(QStringLiteral("RY512"), 1 << 20);
+    QVERIFY(TestMedium::writeFile(medium + "/locked.mp4", 100));
+    QVERIFY(TestMedium::writeFile(medium + "/old.mp4", 100));
+    QVERIFY(TestMedium::bindFile(local(QStringLiteral("elsewhere"), 10), medium + "/locked.mp4"));
+    selectConfiguration({local(QStringLiteral("a.mp4"), 1000)});
+    catcher->setAnswer(QMessageBox::Yes);
+    write();
+    QVERIFY(waitForEnd());
+    QCOMPARE(catcher->count(), 2);
+    // The configuration is complete on the medium, but the user learns what is left over.
+    QCOMPARE(catcher->boxes()[1].title, QStringLiteral("Storage"));
+    QCOMPARE(catcher->boxes()[1].icon, QMessageBox::Critical);
+    QCOMPARE(catcher->boxes()[1].text, QStringLiteral("These unused files could not be removed from the storage:\nlocked.mp4: %1")
+                                           .arg(QString::fromLocal8Bit(strerror(EBUSY))));
+    QCOMPARE(mediumEntries(), (QStringList {"a.mp4", "config.ini", "locked.mp4"}));
 }
 
 void TestStorageWrite::configFileDoesNotFit()
