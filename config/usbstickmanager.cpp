@@ -46,6 +46,13 @@ void UsbStickManager::compareWithStorage(const QString& rootPath, const QFileInf
         const QString name = file.fileName();
         auto onMedium = std::find_if(candidates.begin(), candidates.end(),
             [&name](const QFileInfo& c) { return c.fileName() == name; });
+        // A media file that already is the medium's own copy (a configuration read from the medium).
+        const QString own = QFileInfo(rootPath + QLatin1Char('/') + name).canonicalFilePath();
+        if (!own.isEmpty() && file.canonicalFilePath() == own) {
+            if (onMedium != candidates.end())
+                candidates.erase(onMedium);
+            continue;
+        }
         if (onMedium == candidates.end()) {
             copyList->append(file);
             continue;

@@ -4,6 +4,7 @@
 #include "configfileslist.h"
 #include "contactwindow.h"
 #include "notificationmanager.h"
+#include "playerfiles.h"
 #include "copier.h"
 #include "resetfiles.h"
 #include "usbstickmanager.h"
@@ -527,8 +528,12 @@ void MainWindow::writeToUsb()
     }
     storagePath = storage.rootPath();
 
+    // A configuration read from a medium names its media bare: they lie next to its config.ini.
+    QVector<QString> rows = playlistRows().toVector();
+    if (const RyConfig* config = configFiles->currentConfig())
+        PlayerFiles::resolveRelativePaths(config->filePath(), rows);
     QFileInfoList playlist;
-    for (const QString& path : playlistRows())
+    for (const QString& path : rows)
         playlist << QFileInfo(path);
     QFileInfoList copyList;
     QFileInfoList unused;

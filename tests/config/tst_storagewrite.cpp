@@ -195,6 +195,18 @@ void TestStorageWrite::writeAndReadBack()
     while (expected.size() < 85)
         expected << RyConfig::placeholder();
     QCOMPARE(read->tracks(), expected);
+
+    // Edited and written back, it finds its media on the medium: nothing is copied or lost.
+    const ino_t aInode = inode(medium + "/a.mp4");
+    window->findChild<QListView*>(QStringLiteral("lWConfigs"))->setCurrentIndex(list->index(before));
+    QCOMPARE(list->currentConfig(), read);
+    catcher->clear();
+    write();
+    QVERIFY(waitForEnd());
+    QCOMPARE(catcher->count(), 1);
+    QCOMPARE(catcher->boxes()[0].text, QStringLiteral("Storage is now configured."));
+    QCOMPARE(inode(medium + "/a.mp4"), aInode);
+    QCOMPARE(contents(medium + "/a.mp4"), contents(laterA));
 }
 
 void TestStorageWrite::writeAgainCopiesOnlyChanges()

@@ -183,20 +183,21 @@ void TestUsbStickManager::compareWithStorage()
     QVERIFY(QDir(medium.path()).mkdir(QStringLiteral("folder")));
 
     const QFileInfoList playlist {QFileInfo(l + "same.mp4"), QFileInfo(l + "changed.mp4"), QFileInfo(l + "new.mp4"),
-        QFileInfo(l + "case.mp4"), QFileInfo(l + "other/same.mp4")};
+        QFileInfo(l + "case.mp4"), QFileInfo(l + "other/same.mp4"), QFileInfo(m + "old.mp4")};
     QFileInfoList copyList;
     QFileInfoList unused;
     UsbStickManager::compareWithStorage(medium.path(), playlist, &copyList, &unused);
     QStringList copied;
     for (const QFileInfo& f : copyList)
         copied << f.filePath();
+    // The medium's own old.mp4 is neither copied onto itself nor unused.
     // The second same.mp4 is no longer among the medium's files: it is copied and ends as the one on the medium.
     QCOMPARE(copied, (QStringList {l + "changed.mp4", l + "new.mp4", l + "case.mp4", l + "other/same.mp4"}));
     QStringList unusedNames;
     for (const QFileInfo& f : unused)
         unusedNames << f.fileName();
     unusedNames.sort();
-    QCOMPARE(unusedNames, (QStringList {"Case.mp4", "notes.txt", "old.mp4"}));
+    QCOMPARE(unusedNames, (QStringList {"Case.mp4", "notes.txt"}));
 }
 
 RYDECK_MEDIUM_TEST_MAIN(TestUsbStickManager)
