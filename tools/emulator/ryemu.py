@@ -807,34 +807,41 @@ def make_ftp_handler(player):
 
     class DroppingDTP(DTPHandler):
         """Drops data and control connection once a set number of bytes went through."""
+        dropping = False
 
-        def check_drop(self):
+        def limit_reached(self):
             limit = player.fault("ftp_drop_after")
             if limit is None:
                 return False
             moved = self.tot_bytes_sent + self.tot_bytes_received
-            if moved >= int(limit):
+            if moved >= int(limit) and not self.dropping:
+                # Closed from the loop, not from inside pyftpdlib's own call chain.
+                self.dropping = True
                 player.event("ftp", "info", "dropped", after=moved)
-                self.cmd_channel.close()
-                self.close()
-                return True
-            return False
+                self.ioloop.call_later(0, self.drop)
+            return moved >= int(limit)
+
+        def drop(self):
+            cmd = self.cmd_channel
+            self.close()
+            if cmd is not None:
+                cmd.close()
 
         def handle_read(self):
+            if self.dropping:
+                return
             DTPHandler.handle_read(self)
-            self.check_drop()
+            self.limit_reached()
         handle_read_event = handle_read
 
         def send(self, data):
             limit = player.fault("ftp_drop_after")
             if limit is not None:
-                room = int(limit) - self.tot_bytes_sent - self.tot_bytes_received
-                if room <= 0:
-                    self.check_drop()
+                if self.dropping or self.limit_reached():
                     return 0
-                data = data[:room]
+                data = data[:int(limit) - self.tot_bytes_sent - self.tot_bytes_received]
             sent = DTPHandler.send(self, data)
-            self.check_drop()
+            self.limit_reached()
             return sent
 
     class PlayerFtpHandler(FTPHandler):
