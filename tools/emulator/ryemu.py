@@ -218,7 +218,7 @@ class Player:
                 data = bytes.fromhex(content["hex"])
             elif isinstance(content, dict) and "size" in content:
                 rnd = random.Random(name)
-                data = bytes(rnd.getrandbits(8) for _ in range(int(content["size"])))
+                data = rnd.randbytes(int(content["size"]))
             elif isinstance(content, dict) and "from" in content:
                 with open(content["from"], "rb") as f:
                     data = f.read()
@@ -1081,6 +1081,15 @@ class Emulator:
             self.answer({"ack": rid, "ok": False, "error": str(e)})
 
 
+def sample_files(name, dmx, n):
+    """A configuration with two small media files, as a player fresh from the installer has."""
+    clip, image = "clip%02d.mp4" % n, "image%02d.jpg" % n
+    ini = ("[General]\ndevname=%s\nchannel=%d\nimageinterval=10\nnodmxaction=0\nnodmxtrack=0\n"
+           "nodmxmode=0\nnodmxvolume=100\nshowosd=true\nlanguage=0\nudpcontrol=false\nudpport=5555\n\n"
+           "[playlist]\n1\\track=%s\n2\\track=Empty\n3\\track=%s\nsize=85\n") % (name, dmx, clip, image)
+    return {"config.ini": ini, clip: {"size": 64 * 1024}, image: {"size": 16 * 1024}}
+
+
 def load_profiles(args):
     profiles = []
     for path in args.profile or []:
@@ -1105,8 +1114,10 @@ def load_profiles(args):
         while str(next_ip) in used:
             next_ip += 1
         n = len(profiles) + 1
-        profiles.append({"name": "RY512-%03d" % n, "serial": "RY%06d" % n, "dmx": (n - 1) % 255 + 1,
-                         "ip": str(next_ip)})
+        prof = {"name": "RY512-%03d" % n, "serial": "RY%06d" % n, "dmx": (n - 1) % 255 + 1, "ip": str(next_ip)}
+        if args.sample_files:
+            prof["files"] = sample_files(prof["name"], prof["dmx"], n)
+        profiles.append(prof)
         used.add(str(next_ip))
     if not profiles:
         raise ValueError("no players: give --profile or --players")
@@ -1117,6 +1128,8 @@ def main(argv=None):
     ap = argparse.ArgumentParser(description="RY512 player emulator")
     ap.add_argument("--profile", action="append", help="JSON profile file (one player, a list, or {players: [...]})")
     ap.add_argument("--players", type=int, default=0, help="also generate this many plain players")
+    ap.add_argument("--sample-files", action="store_true",
+                    help="give generated players a config.ini and two small media files")
     ap.add_argument("--first-ip", default="198.18.0.10", help="first address for players without one")
     ap.add_argument("--log-dir", default="ryemu-logs", help="where the per-player event logs go")
     ap.add_argument("--home-root", help="parent of the players' FTP homes (default: LOG_DIR/homes)")
