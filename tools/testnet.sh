@@ -10,8 +10,10 @@
 # NAME (at most 11 characters) defaults to "ry" and a hash of the current directory, so parallel
 # runs in different build directories never meet. Addresses: tool 198.18.0.1/16, players'
 # interface 198.18.0.2/16, both with broadcast 198.18.255.255; the emulator adds the players'
-# own addresses (198.18.0.10 upwards) to the players' interface. Nothing is routed anywhere
-# else: neither namespace has a default route, and the machine's own interfaces are never used.
+# own addresses (198.18.0.10 upwards) to the players' interface. The limited broadcast
+# 255.255.255.255 from the tool's namespace goes over the veth pair too. Nothing is routed
+# anywhere else: neither namespace has a default route, and the machine's own interfaces are
+# never used.
 # Exit status 77 means "skipped" (not root, or no ip netns support).
 set -euo pipefail
 
@@ -20,7 +22,7 @@ TOOL_ADDR=198.18.0.1
 PLAYERS_ADDR=198.18.0.2
 PREFIX=16
 
-usage() { sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '2,/^set -e/p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 2; }
 
 [ $# -ge 1 ] || usage
 action=$1; shift
@@ -88,6 +90,9 @@ up() {
     ip netns exec "$players_ns" sysctl -q -w "net.ipv4.conf.$players_dev.promote_secondaries=1" || true
     ip -n "$tool_ns" link set "$tool_dev" up
     ip -n "$players_ns" link set "$players_dev" up
+    # Without a default route the limited broadcast (255.255.255.255) would be unreachable;
+    # send it over the veth pair, the only way out of the tool's namespace.
+    ip -n "$tool_ns" route add 255.255.255.255/32 dev "$tool_dev"
     echo "testnet: up: $tool_ns ($TOOL_ADDR on $tool_dev) <-> $players_ns ($PLAYERS_ADDR on $players_dev), 198.18.0.0/$PREFIX brd 198.18.255.255"
 }
 

@@ -219,6 +219,7 @@ class EmulatorTest(unittest.TestCase):
         self.assertEqual(replies[(P2, 50002)],
                          b"\x00\x00\x00\x00ABCDEFGHIJKLMNOPSN234567\xff\x00\x00")
         self.assertEqual(len(replies), 2)
+        self.assertEqual(sorted(a for a, _ in discover("255.255.255.255")), [(P1, 50002), (P2, 50002)])
         self.assertEqual([a for a, _ in discover(P2)], [(P2, 50002)])
         self.assertEqual(discover(payload=b"\x00\x00\x00\x05", wait=0.3), [])
         req = self.emu.events("RY000001", "discovery", "request")[0]
@@ -352,8 +353,7 @@ class EmulatorTest(unittest.TestCase):
         self.assertIn("198.18.1.50", addrs)
         self.assertNotIn(P1, addrs)
         t = Tcp("198.18.1.50")
-        t.login("RY000001", "RY000001")  # a new address is a fresh start for logins
-        t.send(b"\x04")
+        t.send(b"\x04")  # still logged in: the player did not restart
         self.assertEqual(t.recv_exact(38), b"\x02\x0b198.18.1.50\x0c198.18.0.254\x18\x00RY000001\x15\xb3")
         t.close()
 

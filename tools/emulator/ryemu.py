@@ -313,8 +313,7 @@ class Player:
 
     async def move(self, new_ip, prefix, gateway, dhcp):
         old_ip = self.ip
-        self.stop()
-        self.logged_in_hosts.clear()
+        self.stop()  # logins stay: the player did not restart
         if new_ip != old_ip:
             self.emu.addresses.move(old_ip, new_ip)
             self.emu.players_by_ip.pop(old_ip, None)
@@ -723,11 +722,14 @@ class FtpSide:
     def run(self):
         # pyftpdlib's own loop() returns as soon as no socket is registered, so poll by hand.
         while True:
-            if self.ioloop.socket_map:
-                self.ioloop.poll(0.02)
-            else:
-                time.sleep(0.02)
-            self.ioloop.sched.poll()
+            try:
+                if self.ioloop.socket_map:
+                    self.ioloop.poll(0.02)
+                else:
+                    time.sleep(0.02)
+                self.ioloop.sched.poll()
+            except Exception:
+                logging.exception("ftp: loop")
             if self.drain():
                 return
 
@@ -743,7 +745,8 @@ class FtpSide:
                 box["error"] = e
             done.set()
         self.requests.put(job)
-        done.wait()
+        if not done.wait(10):
+            raise RuntimeError("the FTP thread does not answer")
         if "error" in box:
             raise box["error"]
         return box.get("result")
