@@ -407,6 +407,12 @@ class EmulatorTest(unittest.TestCase):
         chunks = t.recv_chunks(46)
         self.assertEqual(chunks, [b"\x03\x01RY000001\x02\x0b198.18.0.10\x0a198.18.0.1\x10\x00RY000001\x15\xb3"])
         self.emu.command("clear_faults", serial="RY000001")
+        self.emu.fault("RY000001", coalesce_replies=True)
+        t.send(b"\x04\x07")  # two commands in one segment: both replies in one segment
+        chunks = t.recv_chunks(36 + 10 + 4 + 4 + 19 + 4 + 18)
+        self.assertEqual(len(chunks), 1)
+        self.assertEqual(chunks[0][:38], b"\x02\x0b198.18.0.10\x0a198.18.0.1\x10\x00RY000001\x15\xb3\x03\x06")
+        self.emu.command("clear_faults", serial="RY000001")
         self.emu.fault("RY000001", slow_answer=0.8)
         t.send(b"\x04")
         self.assertTrue(t.silent(0.4))

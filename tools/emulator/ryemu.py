@@ -48,6 +48,7 @@ KNOWN_FAULTS = {
     "wrong_password", "no_answer", "no_discovery_answer", "slow_answer", "slow_discovery",
     "split_reply", "extra_reply", "truncated_discovery", "refuse_tcp", "refuse_ftp",
     "ftp_drop_after", "reject_uploads", "reboot_never_returns", "login_per_connection",
+    "coalesce_replies",
 }
 
 
@@ -411,7 +412,7 @@ class CommandProtocol(asyncio.Protocol):
         self.transport = None
         self.peer = None
         self.logged_in = False
-        self.send_chain = None
+        self.batch = None  # replies held back to leave in one segment (coalesce_replies)
 
     def connection_made(self, transport):
         self.transport = transport
@@ -429,16 +430,23 @@ class CommandProtocol(asyncio.Protocol):
     def data_received(self, data):
         self.player.event("tcp", "in", "bytes", peer="%s:%d" % self.peer[:2], hex=data.hex())
         self.buffer += data
-        while self.buffer:
-            size = self.command_size(self.buffer)
-            if size is None:
-                return  # wait for the rest
-            if size == 0:
-                self.player.event("tcp", "in", "unknown", code=self.buffer[0], hex=self.buffer.hex())
-                self.buffer = b""
-                return
-            command, self.buffer = self.buffer[:size], self.buffer[size:]
-            self.handle(command)
+        if self.player.fault("coalesce_replies"):
+            self.batch = []
+        try:
+            while self.buffer:
+                size = self.command_size(self.buffer)
+                if size is None:
+                    break  # wait for the rest
+                if size == 0:
+                    self.player.event("tcp", "in", "unknown", code=self.buffer[0], hex=self.buffer.hex())
+                    self.buffer = b""
+                    break
+                command, self.buffer = self.buffer[:size], self.buffer[size:]
+                self.handle(command)
+        finally:
+            batch, self.batch = self.batch, None
+            if batch:
+                self.write(b"".join(batch))
 
     @staticmethod
     def command_size(buf):
@@ -572,7 +580,9 @@ class CommandProtocol(asyncio.Protocol):
         p.event("tcp", "out", what, peer="%s:%d" % self.peer[:2], hex=data.hex(),
                 delay=delay, split=bool(split), **fields)
         loop = asyncio.get_running_loop()
-        if split and len(data) > 1:
+        if self.batch is not None and not split and delay <= 0:
+            self.batch.append(data)
+        elif split and len(data) > 1:
             pause = 0.2 if split is True else float(split) / 1000.0
             half = len(data) // 2
             loop.call_later(delay, self.write, data[:half])
