@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTimer>
 
 #include <unistd.h>
@@ -18,6 +19,13 @@ QString env(const char *name, const QString &fallback = QString())
 {
     const QString value = qEnvironmentVariable(name);
     return value.isEmpty() ? fallback : value;
+}
+
+// Addresses of the emulators running in this test process, so a second one picks other addresses.
+QSet<QString> &addressesInUse()
+{
+    static QSet<QString> inUse;
+    return inUse;
 }
 
 QString emulatorScript()
@@ -41,6 +49,8 @@ PlayerEmulator::PlayerEmulator(QObject *parent)
 PlayerEmulator::~PlayerEmulator()
 {
     stop();
+    for (const QString &ip : qAsConst(m_addresses))
+        addressesInUse().remove(ip);
 }
 
 bool PlayerEmulator::available(QString *reason)
@@ -77,7 +87,7 @@ QString PlayerEmulator::addPlayer(Player player)
     if (player.ip.isEmpty()) {
         quint32 next = QHostAddress(QStringLiteral("198.18.0.10")).toIPv4Address();
         const QStringList used = m_addresses.values();
-        while (used.contains(QHostAddress(next).toString()))
+        while (used.contains(QHostAddress(next).toString()) || addressesInUse().contains(QHostAddress(next).toString()))
             ++next;
         player.ip = QHostAddress(next).toString();
     }
@@ -103,6 +113,7 @@ QString PlayerEmulator::addPlayer(Player player)
     profile.insert(QStringLiteral("_files_hex"), files);
     m_profiles.append(profile);
     m_addresses.insert(player.serial, player.ip);
+    addressesInUse().insert(player.ip);
     return player.serial;
 }
 

@@ -27,7 +27,8 @@ public:
         QString serial;                     // up to 8 ASCII characters; empty: "RYnnnnnn"
         int dmx = 1;
         QString password;                   // empty: the serial number
-        QString ip;                         // empty: the next free address from 198.18.0.10
+        QString ip;                         // empty: the next address from 198.18.0.10 that neither this
+                                            // nor another PlayerEmulator object of the test holds
         int prefix = 16;
         QString gateway = QStringLiteral("198.18.0.1");
         bool dhcp = false;

@@ -19,6 +19,7 @@ private slots:
     void discoveryFromEachPlayer();
     void tcpLoginAndEventLog();
     void faultsAtRunTime();
+    void secondEmulatorTakesOtherAddresses();
 
 private:
     static QByteArray md5(const QByteArray &text)
@@ -123,6 +124,33 @@ void TestPlayerEmulator::faultsAtRunTime()
     QCOMPARE(st.value(QStringLiteral("name")).toString(), QStringLiteral("Hall"));
     QCOMPARE(st.value(QStringLiteral("dmx")).toInt(), 5);
     QCOMPARE(st.value(QStringLiteral("password_md5")).toString(), QString::fromLatin1(md5("pw")));
+}
+
+void TestPlayerEmulator::secondEmulatorTakesOtherAddresses()
+{
+    PlayerEmulator second;
+    PlayerEmulator::Player p;
+    p.serial = QStringLiteral("RY000201");
+    second.addPlayer(p);
+    QCOMPARE(second.address(QStringLiteral("RY000201")), QStringLiteral("198.18.0.12"));
+    QVERIFY2(second.start(), qPrintable(second.errorString()));
+    QTcpSocket socket;
+    socket.connectToHost(second.address(QStringLiteral("RY000201")), 50000);
+    QVERIFY(socket.waitForConnected(3000));
+    QCOMPARE(exchange(socket, QByteArray::fromHex("04"), 2), QByteArray::fromHex("010c"));
+
+    // both processes answer one broadcast
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::AnyIPv4, 50003, QUdpSocket::ShareAddress));
+    listener.writeDatagram(QByteArray::fromHex("00000004"), QHostAddress(PlayerEmulator::broadcastAddress()), 50002);
+    QSet<QString> senders;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            while (listener.hasPendingDatagrams())
+                senders.insert(listener.receiveDatagram().senderAddress().toString());
+            return senders.size() == 3;
+        }(),
+        3000);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerEmulator)

@@ -309,7 +309,12 @@ class Player:
         if self.fault("reboot_never_returns"):
             return
         await asyncio.sleep(self.reboot_seconds)
-        await self.start()
+        try:
+            await self.start()
+        except (OSError, RuntimeError) as e:
+            self.event("player", "info", "start-failed", error=str(e))
+            logging.warning("%s: cannot start again after the reboot: %s", self.serial, e)
+            return
         self.event("player", "info", "reboot-done")
 
     async def move(self, new_ip, prefix, gateway, dhcp):
@@ -320,7 +325,12 @@ class Player:
             self.emu.players_by_ip.pop(old_ip, None)
             self.emu.players_by_ip[new_ip] = self
         self.ip, self.prefix, self.gateway, self.dhcp = new_ip, prefix, gateway, dhcp
-        await self.start()
+        try:
+            await self.start()
+        except (OSError, RuntimeError) as e:
+            self.event("player", "info", "start-failed", error=str(e))
+            logging.warning("%s: cannot start on %s: %s", self.serial, new_ip, e)
+            return
         self.event("player", "info", "address-changed", old_ip=old_ip, ip=new_ip, prefix=prefix,
                    gateway=gateway, dhcp=dhcp)
 
@@ -557,8 +567,8 @@ class CommandProtocol(asyncio.Protocol):
             if f["prefix"] > 32:
                 p.event("tcp", "info", "set-network-ignored", reason="invalid netmask")
                 return
-            if new_ip != p.ip and new_ip in p.emu.players_by_ip:
-                p.event("tcp", "info", "set-network-ignored", reason="address in use by another player")
+            if new_ip != p.ip and not p.emu.address_free(new_ip):
+                p.event("tcp", "info", "set-network-ignored", reason="address in use")
                 return
             prefix, gateway = f["prefix"], f["gateway"]
         self.reply(p.status_message(0x03), "network-applied")
@@ -1002,6 +1012,17 @@ class Emulator:
         self.ftp = FtpSide(self)
         self.discovery = None
         self.stop_event = None
+
+    def address_free(self, ip):
+        """Whether a player may move to ip: not another player's, nor the network's own addresses."""
+        if ip in self.players_by_ip:
+            return False
+        reserved = {os.environ.get("RYDECK_TOOL_ADDR", "198.18.0.1"), "198.18.0.2"}
+        if ip in reserved or ip.startswith("127.") or ip in ("0.0.0.0", "255.255.255.255"):
+            return False
+        net = ipaddress.IPv4Network("%s/%d" % (ip, self.args.addr_prefix), strict=False)
+        addr = ipaddress.IPv4Address(ip)
+        return addr not in (net.network_address, net.broadcast_address)
 
     def is_foreign_unicast(self, dst):
         if dst.endswith(".255") or dst == "255.255.255.255":
