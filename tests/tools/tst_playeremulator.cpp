@@ -2,6 +2,8 @@
 #include "playeremulator.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QSettings>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
@@ -20,6 +22,7 @@ private slots:
     void tcpLoginAndEventLog();
     void faultsAtRunTime();
     void secondEmulatorTakesOtherAddresses();
+    void uploadCheckReadsQSettingsIni();
 
 private:
     static QByteArray md5(const QByteArray &text)
@@ -151,6 +154,47 @@ void TestPlayerEmulator::secondEmulatorTakesOtherAddresses()
             return senders.size() == 3;
         }(),
         3000);
+}
+
+void TestPlayerEmulator::uploadCheckReadsQSettingsIni()
+{
+    // config.ini as the framework's INI writer makes it (quoting, escapes), media with awkward names
+    const QString sn = QStringLiteral("RY000101");
+    const QString home = emu->homeDir(sn);
+    const QStringList media{QStringLiteral("a, b.mp4"), QStringLiteral("\u00fcber cafe.mp4"), QStringLiteral("x=1;y.jpg")};
+    {
+        QSettings ini(home + QStringLiteral("/config.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("devname"), QStringLiteral("Za\u017c\u00f3\u0142\u0107 \"1\""));
+        ini.setValue(QStringLiteral("channel"), 300);
+        ini.setValue(QStringLiteral("udpport"), 6001);
+        ini.beginWriteArray(QStringLiteral("playlist"), 85);
+        for (int i = 0; i < media.size(); ++i) {
+            ini.setArrayIndex(i);
+            ini.setValue(QStringLiteral("track"), media.at(i));
+        }
+        ini.setArrayIndex(media.size());
+        ini.setValue(QStringLiteral("track"), QStringLiteral("Empty"));
+        ini.endArray();
+        ini.sync();
+        QCOMPARE(ini.status(), QSettings::NoError);
+    }
+    QTcpSocket socket;
+    socket.connectToHost(emu->address(sn), 50000);
+    QVERIFY(socket.waitForConnected(3000));
+    QCOMPARE(exchange(socket, "\x01" + md5(sn.toLatin1()) + QByteArray::fromHex("0018"), 10).left(2), QByteArray::fromHex("0301"));
+    QCOMPARE(exchange(socket, QByteArray::fromHex("09"), 10), QByteArray::fromHex("0308") + sn.toLatin1());
+    const QString reason = emu->events(sn, QStringLiteral("tcp"), QStringLiteral("upload-rejected")).last()
+                               .value(QStringLiteral("reason")).toString();
+    QCOMPARE(reason, QStringLiteral("media missing: ") + media.join(QStringLiteral(", ")));
+    for (const QString &name : media) {
+        QFile f(home + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(exchange(socket, QByteArray::fromHex("09"), 10), QByteArray::fromHex("0307") + sn.toLatin1());
+    const QJsonObject st = emu->state(sn).first().toObject();
+    QCOMPARE(st.value(QStringLiteral("name")).toString(), QStringLiteral("Za\u017c\u00f3\u0142\u0107 \"1\""));
+    QCOMPARE(st.value(QStringLiteral("dmx")).toInt(), 300 & 0xFF);
+    QCOMPARE(st.value(QStringLiteral("udp_port")).toInt(), 6001);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerEmulator)
