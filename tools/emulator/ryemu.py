@@ -870,6 +870,7 @@ def make_ftp_handler(player):
     class PlayerFtpHandler(FTPHandler):
         banner = "RY512 ready."
         dtp_handler = DroppingDTP
+        auth_failed_timeout = 0.5  # pyftpdlib's 3 s would slow every wrong-login test
 
         def peer_text(self):
             return "%s:%d" % tuple(self.remote_ip and (self.remote_ip, self.remote_port) or ("?", 0))
