@@ -480,5 +480,21 @@ class EmulatorTest(unittest.TestCase):
         self.assertEqual((ev[0]["playback"], ev[0]["track"], ev[0]["mode"], ev[0]["volume"]), (0xC0, 3, 0xDD, 0x80))
 
 
+@unittest.skipIf(os.geteuid() != 0 or not PLAYERS_NS, "needs root and the test network (run through ctest)")
+class NetworkTest(unittest.TestCase):
+    """The test runs in the tool's namespace: only loopback and the veth pair, no way out."""
+
+    def test_tool_namespace_is_closed(self):
+        links = subprocess.run(["ip", "-o", "link"], capture_output=True, text=True, check=True).stdout
+        names = sorted(line.split(":")[1].strip().split("@")[0] for line in links.splitlines())
+        self.assertEqual(names, sorted(["lo", os.environ["RYDECK_TOOL_DEV"]]))
+        routes = subprocess.run(["ip", "-4", "route", "show", "default"], capture_output=True, text=True,
+                                check=True).stdout
+        self.assertEqual(routes.strip(), "")
+        addr = subprocess.run(["ip", "-4", "-o", "addr", "show", "dev", os.environ["RYDECK_TOOL_DEV"]],
+                              capture_output=True, text=True, check=True).stdout
+        self.assertIn("inet 198.18.0.1/16 brd 198.18.255.255", addr)
+
+
 if __name__ == "__main__":
     unittest.main()
