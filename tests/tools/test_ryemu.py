@@ -50,7 +50,7 @@ CONFIG_INI = (
     "[playlist]\n"
     "1\\track=intro.mp4\n"
     "2\\track=Empty\n"
-    "3\\track=\"loop, part 2.mp4\"\n"
+    "3\\track=\"loop, take 2.mp4\"\n"
     "size=85\n"
 )
 
@@ -200,7 +200,7 @@ class EmulatorTest(unittest.TestCase):
         profile = {"players": [
             {"name": "Stage left", "serial": "RY000001", "dmx": 7, "ip": P1, "udp_port": 5555,
              "gateway": "198.18.0.1", "prefix": 16,
-             "files": {"intro.mp4": {"size": 3000}, "config.ini": CONFIG_INI.replace("loop, part 2.mp4", "intro.mp4")}},
+             "files": {"intro.mp4": {"size": 3000}, "config.ini": CONFIG_INI.replace("loop, take 2.mp4", "intro.mp4")}},
             {"name": "ABCDEFGHIJKLMNOP", "serial": "SN234567", "dmx": 255, "ip": P2, "password": "secret"},
         ]}
         self.emu = Emulator(profile)
@@ -325,17 +325,17 @@ class EmulatorTest(unittest.TestCase):
         f.storbinary("STOR config.ini", io.BytesIO(CONFIG_INI.encode()))
         f.storbinary("STOR intro.mp4", io.BytesIO(b"x" * 5000))
         t.send(b"\x09")
-        self.assertEqual(t.recv_exact(10), b"\x03\x08SN234567")  # "loop, part 2.mp4" is missing
-        self.assertIn("loop, part 2.mp4", self.emu.events("SN234567", "tcp", "upload-rejected")[0]["reason"])
+        self.assertEqual(t.recv_exact(10), b"\x03\x08SN234567")  # "loop, take 2.mp4" is missing
+        self.assertIn("loop, take 2.mp4", self.emu.events("SN234567", "tcp", "upload-rejected")[0]["reason"])
         t.send(b"\x0a")
-        f.storbinary("STOR loop, part 2.mp4", io.BytesIO(b"y" * 10))
+        f.storbinary("STOR loop, take 2.mp4", io.BytesIO(b"y" * 10))
         f.quit()
         t.send(b"\x09")
         self.assertEqual(t.recv_exact(10), b"\x03\x07SN234567")
         # the accepted configuration is what the player now is
         self.assertEqual(dict(discover(P2))[(P2, 50002)][4:29], b"Foyer".ljust(16, b"\0") + b"SN234567" + b"\x2a")
         received = [(e["name"], e["size"]) for e in self.emu.events("SN234567", "ftp", "file-received")]
-        self.assertEqual(received, [("config.ini", len(CONFIG_INI)), ("intro.mp4", 5000), ("loop, part 2.mp4", 10)])
+        self.assertEqual(received, [("config.ini", len(CONFIG_INI)), ("intro.mp4", 5000), ("loop, take 2.mp4", 10)])
         self.emu.fault("SN234567", reject_uploads=True)
         t.send(b"\x09")
         self.assertEqual(t.recv_exact(10), b"\x03\x08SN234567")
