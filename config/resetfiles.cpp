@@ -29,6 +29,11 @@ QByteArray ResetFiles::plainContent(int kind)
 
 bool ResetFiles::create(int kind, const QString& rootPath)
 {
+    // Without a medium the path would fall to the system's root folder.
+    if (rootPath.isEmpty()) {
+        errorText = tr("No storage");
+        return false;
+    }
     const QString path = QStringLiteral("%1/%2").arg(rootPath, fileName());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

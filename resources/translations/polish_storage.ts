@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>ResetFiles</name>
+    <message>
+        <source>No storage</source>
+        <translation>Brak nośnika</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>No proper storage found! Please mount proper storage.</source>

@@ -80,6 +80,9 @@ void TestResetFiles::missingFolder()
 {
     QTemporaryDir dir;
     ResetFiles resetFiles;
+    QVERIFY(!resetFiles.create(ResetFiles::Network, QString()));
+    QCOMPARE(resetFiles.errorString(), QStringLiteral("No storage"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/.__ry512__reset")));
     QVERIFY(!resetFiles.create(ResetFiles::Network, dir.path() + QStringLiteral("/gone")));
     QVERIFY(!resetFiles.errorString().isEmpty());
     QVERIFY(resetFiles.create(ResetFiles::Network, dir.path()));
