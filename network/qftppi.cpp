@@ -192,7 +192,7 @@ void QFtpPI::error(QAbstractSocket::SocketError e)
     dropConnection(code, text);
 }
 
-void QFtpPI::dropConnection(int code, const QString& text)
+void QFtpPI::dropConnection(int code, QString text)
 {
     qDebug() << "ftp: connection dropped" << text;
     dtp.abortConnection();
@@ -417,7 +417,7 @@ void QFtpPI::processReply()
     }
 }
 
-void QFtpPI::failCommand(int code, const QString& text)
+void QFtpPI::failCommand(int code, QString text)
 {
     dtp.abortConnection();
     m_pendingCommands.clear();

@@ -59,8 +59,8 @@ private slots:
 private:
     void processReply();
     bool startNextCmd();
-    void failCommand(int code, const QString& text);
-    void dropConnection(int code, const QString& text);
+    void failCommand(int code, QString text);
+    void dropConnection(int code, QString text);
     void resetCommandState();
     static QString decode(const QByteArray& line);
 
