@@ -179,9 +179,19 @@ void QFtpDTP::failLocal(const QString& text)
 void QFtpDTP::socketConnectionClosed()
 {
     // Bytes that arrived together with the close.
-    if (m_socket && m_socket->bytesAvailable() > 0 && m_error.isEmpty())
+    if (m_socket && m_socket->bytesAvailable() > 0 && m_error.isEmpty()) {
         socketReadyRead();
-    m_uploading = false;
+        if (m_socket && m_socket->bytesAvailable() > 0 && m_pi->currentCommand().startsWith(QLatin1String("LIST"))) {
+            QUrlInfo info;
+            if (parseDir(m_socket->readAll(), QString(), &info))
+                emit listInfo(info);
+        }
+    }
+    if (m_uploading) {
+        // The server went away mid-file; a success reply must not pass for a whole file.
+        m_error = tr("The data connection closed before the whole file was sent");
+        m_uploading = false;
+    }
     emit connectState(CsClosed);
 }
 

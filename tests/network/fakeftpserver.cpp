@@ -128,6 +128,9 @@ void FakeFtpServer::step()
         } else if (s.startsWith(QLatin1Char('>'))) {
             m_control->write(s.mid(1).toUtf8() + "\r\n");
             m_control->flush();
+        } else if (s.startsWith(QLatin1String("raw:"))) {
+            m_control->write(QByteArray::fromPercentEncoding(s.mid(4).toLatin1()));
+            m_control->flush();
         } else if (s.startsWith(QLatin1Char('='))) {
             m_control->write(s.mid(1).toUtf8());
             m_control->flush();
@@ -162,6 +165,9 @@ void FakeFtpServer::step()
             m_data->disconnectFromHost();
             m_data = nullptr;
             m_dataBytesSent = 0;
+        } else if (s == QLatin1String("dabort")) {
+            m_data->abort();
+            m_data = nullptr;
         } else if (s == QLatin1String("dread")) {
             if (!m_uploadClosed)
                 break;

@@ -13,11 +13,12 @@ class QTcpSocket;
 // Steps:
 //   "<CMD"      wait for a command line starting with CMD
 //   ">text"     send text and CRLF;  "=text" sends text as it is (\r\n written out in the script)
+//   "raw:%xx"   send percent-encoded bytes
 //   "pasv[ A]"  open a data listener and answer 227 with address A (default: the real one, comma form)
 //   "epsv"      open a data listener and answer 229
 //   "accept"    wait for the data connection
 //   "data N"    send N pattern bytes on the data connection;  "data:text" sends text
-//   "dclose"    close the data connection gracefully
+//   "dclose"    close the data connection gracefully;  "dabort" resets it
 //   "dread"     read the data connection until the client closes it (the upload)
 //   "wait N"    pause N ms
 //   "close"     close the control connection

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -33,9 +34,13 @@ private slots:
     void scenarios_data();
     void scenarios();
     void multiLineReply();
+    void replyDecoding_data();
+    void replyDecoding();
+    void listing();
     void abortDuringDownload_data();
     void abortDuringDownload();
     void idsIncreaseAcrossObjects();
+    void polishErrorTexts();
 };
 
 void TestQFtp::scenarios_data()
@@ -129,6 +134,9 @@ void TestQFtp::scenarios_data()
                                      << qint64(payload.size()) << 5000;
     QTest::newRow("upload of nothing") << login + putSteps() << "putempty" << false << false << QString()
                                        << QByteArray() << qint64(0) << 5000;
+    QTest::newRow("upload cut short, then 226")
+        << login + putSteps().mid(0, 9) + QStringList{"wait 10", "dabort", ">226 Transfer complete"} << "putbig" << false
+        << true << "closed before the whole file was sent" << QByteArray() << qint64(-1) << 5000;
     QTest::newRow("upload refused")
         << login + putSteps().mid(0, 8) + QStringList{">553 Could not create file."} << "put" << false << true
         << "Uploading file failed:\nCould not create file." << QByteArray() << qint64(-1) << 5000;
@@ -168,7 +176,10 @@ void TestQFtp::scenarios()
         opId = ftp.get(QStringLiteral("f"), &sinkDevice);
     else if (op == QLatin1String("put"))
         opId = ftp.put(&sourceDevice, QStringLiteral("f"));
-    else if (op == QLatin1String("putdata"))
+    else if (op == QLatin1String("putbig")) {
+        source = FakeFtpServer::pattern(32 << 20);
+        opId = ftp.put(&sourceDevice, QStringLiteral("f"));
+    } else if (op == QLatin1String("putdata"))
         opId = ftp.put(expectData, QStringLiteral("f"));
     else
         opId = ftp.put(QByteArray(), QStringLiteral("f"));
@@ -223,6 +234,51 @@ void TestQFtp::multiLineReply()
     QCOMPARE(with230.first().at(1).toString(), QStringLiteral("Welcome\r\nsecond line\r\nend"));
 }
 
+void TestQFtp::replyDecoding_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("UTF-8") << "raw:230 Witaj %C5%81%C3%B3d%C5%BA%0D%0A" << QString::fromUtf8("Witaj \xc5\x81\xc3\xb3" "d\xc5\xba");
+    QTest::newRow("Latin-1 fallback") << "raw:230 Caf%E9 %FCber%0D%0A" << QString::fromUtf8("Caf\xc3\xa9 \xc3\xbc" "ber");
+}
+
+void TestQFtp::replyDecoding()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, text);
+    FakeFtpServer server({">220 fake", "<USER u", ">331 pw", "<PASS p", reply});
+    QFtp ftp;
+    QSignalSpy replies(ftp.findChild<QFtpPI*>(), &QFtpPI::rawFtpReply);
+    QSignalSpy done(&ftp, &QFtp::done);
+    ftp.connectToHost(server.host(), server.port());
+    ftp.login(QStringLiteral("u"), QStringLiteral("p"));
+    QVERIFY(done.wait(5000));
+    QCOMPARE(replies.last().at(0).toInt(), 230);
+    QCOMPARE(replies.last().at(1).toString(), text);
+}
+
+void TestQFtp::listing()
+{
+    // The last line comes without its line end, right before the close.
+    FakeFtpServer server(loginSteps()
+                         + QStringList{"<TYPE A", ">200 ok", "<PASV", "pasv", "accept", "<LIST", ">150 Here it comes",
+                                       "data:total 2\r\n-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 config.ini\r\n",
+                                       "data:drwxr-xr-x 2 ftp ftp 4096 Jan 01  2024 my media", "dclose",
+                                       ">226 Directory send OK."});
+    QFtp ftp;
+    QSignalSpy entries(&ftp, &QFtp::listInfo);
+    QSignalSpy done(&ftp, &QFtp::done);
+    ftp.connectToHost(server.host(), server.port());
+    ftp.login(QStringLiteral("u"), QStringLiteral("p"));
+    ftp.list();
+    QVERIFY(done.wait(5000));
+    QCOMPARE(done.first().at(0).toBool(), false);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(0).at(0).value<QUrlInfo>().name(), QStringLiteral("config.ini"));
+    QCOMPARE(entries.at(1).at(0).value<QUrlInfo>().name(), QStringLiteral("my media"));
+    QVERIFY(entries.at(1).at(0).value<QUrlInfo>().isDir());
+}
+
 void TestQFtp::abortDuringDownload_data()
 {
     QTest::addColumn<QString>("abortReply");
@@ -272,6 +328,21 @@ void TestQFtp::idsIncreaseAcrossObjects()
     for (int i = 1; i < ids.size(); ++i)
         QCOMPARE(ids.at(i), ids.at(i - 1) + 1);
     QVERIFY(ids.first() >= 1);
+}
+
+void TestQFtp::polishErrorTexts()
+{
+    QTranslator polish;
+    QVERIFY(polish.load(QStringLiteral("polish.qm"), QStringLiteral(":/translations")));
+    QCoreApplication::installTranslator(&polish);
+    FakeFtpServer server({">220 fake", "<USER u", ">331 pw", "<PASS p", ">530 Login incorrect."});
+    QFtp ftp;
+    QSignalSpy done(&ftp, &QFtp::done);
+    ftp.connectToHost(server.host(), server.port());
+    ftp.login(QStringLiteral("u"), QStringLiteral("p"));
+    QVERIFY(done.wait(5000));
+    QCoreApplication::removeTranslator(&polish);
+    QCOMPARE(ftp.errorString(), QString::fromUtf8("Logowanie nie powiod\xc5\x82o si\xc4\x99:\nLogin incorrect."));
 }
 
 QTEST_MAIN(TestQFtp)
