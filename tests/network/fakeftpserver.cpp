@@ -104,7 +104,7 @@ void FakeFtpServer::onDataReadyRead()
 
 void FakeFtpServer::onDataDisconnected()
 {
-    if (m_data)
+    if (m_data && m_data->isOpen())
         m_uploaded += m_data->readAll();
     m_uploadClosed = true;
     step();
