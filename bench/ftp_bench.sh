@@ -2,9 +2,10 @@
 # Upload and download one file on loopback with the tool's FTP layer and with curl, against pyftpdlib
 # and (as root) vsftpd, in the same run. Prints throughputs, the ratio tool/curl and the tool's peak memory
 # for the full file and for an eighth of it (flat memory: the two peaks stay close).
-# Usage: bench/ftp_bench.sh [size-in-MiB] [build-dir]      (default 1024 MiB, build)
+# Usage: bench/ftp_bench.sh [size-in-MiB] [build-dir] [repeats]   (default 1024 MiB, build, 3: best of each)
 set -euo pipefail
 size_mib=${1:-1024}
+repeats=${3:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-$root/build}
 bench=$build/bench/ftpbench
@@ -77,16 +78,24 @@ CONF
 now() { date +%s.%N; }
 rate() { awk -v mib="$1" -v s="$2" 'BEGIN { printf "%.1f", mib / s }'; }
 
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
+best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+
 run() {  # name port user password prefix
     local name=$1 port=$2 user=$3 pass=$4 prefix=$5
-    local t0 t1 cu cd
-    t0=$(now); curl -s -S -T "$work/big.bin" "ftp://$user:$pass@127.0.0.1:$port/${prefix}curl.bin"; t1=$(now)
-    cu=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
-    t0=$(now); curl -s -S -o "$work/back/curl.bin" "ftp://$user:$pass@127.0.0.1:$port/${prefix}curl.bin"; t1=$(now)
-    cd=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
-    # The players' client stores a file under its base name.
-    read -r _ tu _ td _ peak < <("$bench" 127.0.0.1 "$port" "$user" "$pass" "${prefix}big.bin" "$work/big.bin" "$work/back")
-    cmp -s "$work/big.bin" "$work/back/big.bin" || { echo "$name: downloaded file differs" >&2; exit 1; }
+    local t0 t1 cu="" cd="" tu="" td="" u d peak peak_small
+    # Alternate the two clients and keep each one's best: the machine is shared.
+    for _ in $(seq "$repeats"); do
+        t0=$(now); curl -s -S -T "$work/big.bin" "ftp://$user:$pass@127.0.0.1:$port/${prefix}curl.bin"; t1=$(now)
+        cu=$(best "$cu" "$(elapsed "$t0" "$t1")")
+        t0=$(now); curl -s -S -o "$work/back/curl.bin" "ftp://$user:$pass@127.0.0.1:$port/${prefix}curl.bin"; t1=$(now)
+        cd=$(best "$cd" "$(elapsed "$t0" "$t1")")
+        # The players' client stores a file under its base name.
+        read -r _ u _ d _ peak < <("$bench" 127.0.0.1 "$port" "$user" "$pass" "${prefix}big.bin" "$work/big.bin" "$work/back")
+        tu=$(best "$tu" "$u"); td=$(best "$td" "$d")
+        cmp -s "$work/big.bin" "$work/back/big.bin" || { echo "$name: downloaded file differs" >&2; exit 1; }
+        rm -f "$work/back/"*.bin
+    done
     read -r _ _ _ _ _ peak_small < <("$bench" 127.0.0.1 "$port" "$user" "$pass" "${prefix}small.bin" "$work/small.bin" "$work/back")
     printf '%-10s upload   tool %8s MiB/s  curl %8s MiB/s  ratio %s\n' "$name" "$(rate "$size_mib" "$tu")" \
         "$(rate "$size_mib" "$cu")" "$(awk -v a="$cu" -v b="$tu" 'BEGIN { printf "%.2f", a / b }')"
@@ -97,7 +106,7 @@ run() {  # name port user password prefix
     rm -f "$work/back/"*.bin
 }
 
-echo "file size: $size_mib MiB"
+echo "file size: $size_mib MiB, best of $repeats runs each"
 start_py
 run pyftpdlib "$py_port" ry512 t7qhw ""
 rm -f "$work/pyhome/"*.bin

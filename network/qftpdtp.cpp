@@ -10,7 +10,8 @@
 namespace {
 constexpr qint64 blockSize = 16384;
 // Bytes kept queued on the data socket during an upload; keeps memory flat yet the pipe full.
-constexpr qint64 writeAhead = 16 * blockSize;
+constexpr qint64 chunkSize = 16 * blockSize;
+constexpr qint64 writeAhead = 2 * chunkSize;
 // Bound on received bytes held before they reach the sink.
 constexpr qint64 readBufferLimit = 1024 * 1024;
 }
@@ -243,18 +244,26 @@ void QFtpDTP::writeMore()
     if (!m_socket || !m_device)
         return;
     while (!m_sourceDone && m_socket->bytesToWrite() < writeAhead) {
-        const QByteArray block = m_device->read(blockSize);
-        if (block.isEmpty()) {
-            if (m_device->isSequential() && !m_sequentialFinished)
-                return;  // more to come
-            if (!m_device->isSequential() && !m_device->atEnd()) {
-                failLocal(tr("Reading the local file failed: %1").arg(m_device->errorString()));
-                return;
+        // Blocks are handed over in bunches: the socket writes each piece with its own system call.
+        QByteArray chunk;
+        chunk.reserve(int(chunkSize));
+        while (!m_sourceDone && chunk.size() < chunkSize) {
+            const QByteArray block = m_device->read(blockSize);
+            if (block.isEmpty()) {
+                if (m_device->isSequential() && !m_sequentialFinished)
+                    break;  // more to come
+                if (!m_device->isSequential() && !m_device->atEnd()) {
+                    failLocal(tr("Reading the local file failed: %1").arg(m_device->errorString()));
+                    return;
+                }
+                m_sourceDone = true;
+                break;
             }
-            m_sourceDone = true;
-            break;
+            chunk.append(block);
         }
-        m_socket->write(block);
+        if (chunk.isEmpty())
+            break;
+        m_socket->write(chunk);
     }
     if (m_sourceDone && m_socket->bytesToWrite() == 0)
         finishUpload();
