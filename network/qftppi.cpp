@@ -221,8 +221,17 @@ void QFtpPI::inactivityTimeout()
 
 void QFtpPI::dtpFailed(const QString& text)
 {
-    if (m_busy)
-        failCommand(UnknownError, text);
+    if (!m_busy)
+        return;
+    if (m_state == Waiting && m_abortState == None
+        && (m_currentCmd.startsWith(QLatin1String("RETR ")) || m_currentCmd.startsWith(QLatin1String("STOR "))
+            || m_currentCmd.startsWith(QLatin1String("LIST")))) {
+        // The server is mid-transfer: abort it there too, so that its closing replies are consumed
+        // here and not taken for the next command's. The command fails with the local error.
+        abort();
+        return;
+    }
+    failCommand(UnknownError, text);
 }
 
 QString QFtpPI::decode(const QByteArray& line)
@@ -406,7 +415,7 @@ void QFtpPI::processReply()
         } else if (m_currentCmd.startsWith(QLatin1String("ALLO "))) {
             // not needed by every server
         } else {
-            failCommand(UnknownError, m_replyText);
+            failCommand(UnknownError, dtp.hasError() ? dtp.errorMessage() : m_replyText);
             return;
         }
         m_state = Idle;

@@ -8,6 +8,26 @@
 #include <QtTest>
 
 namespace {
+// A sink that takes a few bytes and then fails, like a full medium.
+class FullDevice : public QIODevice
+{
+public:
+    explicit FullDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 len) override
+    {
+        if (len > m_room) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        m_room -= len;
+        return len;
+    }
+private:
+    qint64 m_room;
+};
+
 QStringList loginSteps()
 {
     return {">220 fake ready", "<USER u", ">331 Password required", "<PASS p", ">230 Logged in"};
@@ -39,6 +59,7 @@ private slots:
     void listing();
     void abortDuringDownload_data();
     void abortDuringDownload();
+    void localWriteFailure();
     void idsIncreaseAcrossObjects();
     void polishErrorTexts();
 };
@@ -317,6 +338,34 @@ void TestQFtp::abortDuringDownload()
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QCOMPARE(finished.last().at(1).toBool(), false);
     QCOMPARE(again, QByteArray("world"));
+}
+
+void TestQFtp::localWriteFailure()
+{
+    QStringList second = getSteps().replaceInStrings(QStringLiteral(" f"), QStringLiteral(" g"));
+    FakeFtpServer server(loginSteps() + getSteps().mid(0, 9)
+                         + QStringList{"data 100000", "<ABOR", ">426 Connection closed; transfer aborted",
+                                       ">226 ABOR command successful"}
+                         + second);
+    QFtp ftp;
+    ftp.setTimeout(5000);
+    FullDevice full(1000);
+    QByteArray again;
+    QBuffer againDevice(&again);
+    againDevice.open(QIODevice::WriteOnly);
+    QSignalSpy finished(&ftp, &QFtp::commandFinished);
+    ftp.connectToHost(server.host(), server.port());
+    ftp.login(QStringLiteral("u"), QStringLiteral("p"));
+    const int getId = ftp.get(QStringLiteral("f"), &full);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().at(0).toInt() == getId, 5000);
+    QCOMPARE(finished.last().at(1).toBool(), true);
+    QVERIFY2(ftp.errorString().contains(QStringLiteral("No space left on device")), qPrintable(ftp.errorString()));
+
+    const int nextId = ftp.get(QStringLiteral("g"), &againDevice);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.last().at(0).toInt() == nextId, 5000);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QCOMPARE(finished.last().at(1).toBool(), false);
+    QCOMPARE(again, QByteArray("hello"));
 }
 
 void TestQFtp::idsIncreaseAcrossObjects()
