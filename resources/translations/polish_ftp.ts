@@ -87,6 +87,10 @@
         <source>Reading the local file failed: %1</source>
         <translation>Odczyt pliku lokalnego nie powiódł się: %1</translation>
     </message>
+    <message>
+        <source>The data connection closed before the whole file was sent</source>
+        <translation>Połączenie danych zostało zamknięte przed wysłaniem całego pliku</translation>
+    </message>
 </context>
 <context>
     <name>QFtpPI</name>
