@@ -1,5 +1,6 @@
 #include "appsetup.h"
 #include "metatypes.h"
+#include "qurlinfo.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -22,6 +23,7 @@ void registerMetaTypes()
         "QVector<std::tuple<QString, QString, QString>>");
     qRegisterMetaType<uint8_t>("uint8_t");
     qRegisterMetaType<uint16_t>("uint16_t");
+    qRegisterMetaType<QUrlInfo>("QUrlInfo");
 }
 
 void setIdentity()
