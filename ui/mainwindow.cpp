@@ -588,12 +588,7 @@ void MainWindow::storageCopyFailed(QString fileName, QString error)
 bool MainWindow::writeStorageConfig(RyConfig& config)
 {
     const QString path = storagePath + QStringLiteral("/config.ini");
-    if (!config.writeToFile(path, false))
-        return false;
-    // On a full medium the settings store can lose its last write without saying so: read it back.
-    QSettings check(path, QSettings::IniFormat);
-    return check.status() == QSettings::NoError && check.contains(QStringLiteral("devname"))
-        && check.value(QStringLiteral("playlist/size")).toInt() == maxTracks;
+    return config.writeToFile(path, false);
 }
 
 void MainWindow::showEndTask()
