@@ -501,6 +501,28 @@ private slots:
         QTRY_COMPARE(peers[0]->received.value(1), QByteArray::fromHex("07"));
     }
 
+    void polishTexts()
+    {
+        QTranslator polish;
+        QVERIFY(polish.load(QStringLiteral("polish.qm"), QStringLiteral(":/translations")));
+        QCoreApplication::installTranslator(&polish);
+        MessageBoxCatcher catcher;
+        {
+            TcpClient client;
+            client.setPort(port);
+            client.handleBytes(status(0x0A, "SN9"));
+            client.connectToHost("127.0.0.4");
+            client.sendDatagram(QByteArray::fromHex("04"));
+            QTRY_COMPARE(catcher.count(), 2);
+        }
+        QCoreApplication::removeTranslator(&polish);
+        QCOMPARE(catcher.boxes()[0].title, QString::fromUtf8("Logowanie nieudane"));
+        QCOMPARE(catcher.boxes()[0].text,
+                 QString::fromUtf8("Nie można zalogować do urządzenia (numer seryjny) SN9: błędne hasło"));
+        QCOMPARE(catcher.boxes()[1].title, QString::fromUtf8("Błąd połączenia"));
+        QVERIFY(catcher.boxes()[1].text.startsWith(QString::fromUtf8("Nie można połączyć się z urządzeniem 127.0.0.4: ")));
+    }
+
 private:
     QStringList events;
     QList<QSharedPointer<Peer>> peers;
