@@ -37,6 +37,7 @@ TcpClient::TcpClient(QObject* parent)
     , socket(new QTcpSocket(this))
     , notifications(NotificationManager::instance())
     , connectTimer_(new QTimer(this))
+    , replyTimer_(new QTimer(this))
 {
     connect(socket, &QTcpSocket::readyRead, this, &TcpClient::onReadyRead);
     connect(socket, &QTcpSocket::errorOccurred, this, &TcpClient::onError);
@@ -55,6 +56,17 @@ TcpClient::TcpClient(QObject* parent)
         if (socket->state() != QAbstractSocket::ConnectedState)
             fail(tr("Connection timed out"));
     });
+    replyTimer_->setSingleShot(true);
+    replyTimer_->setInterval(ReplyTimeoutMs);
+    connect(replyTimer_, &QTimer::timeout, this, [this] {
+        if (awaiting_ > 0)
+            fail(tr("The device did not answer"));
+    });
+}
+
+void TcpClient::setReplyTimeout(int ms)
+{
+    replyTimer_->setInterval(ms);
 }
 
 void TcpClient::setConnectTimeout(int ms)
@@ -134,6 +146,8 @@ void TcpClient::pump()
             switchTo(host);
             continue;
         }
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            break;  // written once connected
         const QByteArray message = queue_.dequeue().message;
         if (!message.isEmpty())
             write(message);
@@ -158,6 +172,7 @@ void TcpClient::switchTo(const QString& host)
         qDebug() << "tcp: disconnect from" << currentHost_;
     closeSocket();
     connectTimer_->stop();
+    replyTimer_->stop();
     buffer_.clear();
     awaiting_ = 0;
     currentHost_ = host;
@@ -170,8 +185,8 @@ void TcpClient::switchTo(const QString& host)
 
 void TcpClient::write(const QByteArray& message)
 {
-    if (expectsReply(message.at(0)))
-        ++awaiting_;
+    if (expectsReply(message.at(0)) && awaiting_++ == 0)
+        replyTimer_->start();
     const qint64 accepted = socket->write(message);
     qDebug() << "tcp: send" << accepted << "bytes";
 }
@@ -203,6 +218,7 @@ void TcpClient::fail(const QString& reason)
     const QString host = currentHost_;
     qDebug() << "tcp: connection error" << host << reason;
     connectTimer_->stop();
+    replyTimer_->stop();
     closeSocket();
     buffer_.clear();
     awaiting_ = 0;
@@ -308,8 +324,10 @@ void TcpClient::handleBytes(const QByteArray& bytes)
 
 void TcpClient::handleMessage(const QByteArray& message)
 {
-    if (awaiting_ > 0)
-        --awaiting_;
+    if (awaiting_ > 0 && --awaiting_ > 0)
+        replyTimer_->start();  // the next answer gets its own time
+    else
+        replyTimer_->stop();
     const quint8 cls = quint8(message.at(0));
     if (cls == 0x01) {
         if (quint8(message.at(1)) == 0x0C) {

@@ -23,6 +23,8 @@ class TcpClient : public QObject
 public:
     static constexpr quint16 CommandPort = 50000;
     static constexpr int ConnectTimeoutMs = 5000;
+    // A player answers at once; one that stays silent this long is treated as gone.
+    static constexpr int ReplyTimeoutMs = 15000;
     // No player message comes near this; anything announcing more is not trusted.
     static constexpr int MaxMessageSize = 1 << 20;
 
@@ -36,10 +38,13 @@ public:
     void handleBytes(const QByteArray& bytes);
 
     QString currentHost() const { return currentHost_; }
+    // Answers still due on the present connection.
+    bool awaitingReply() const { return awaiting_ > 0; }
 
     // Other than the players' command port: tests only.
     void setPort(quint16 port) { port_ = port; }
     void setConnectTimeout(int ms);
+    void setReplyTimeout(int ms);
 
 public slots:
     // Following sendDatagram calls go to `host`. Always true; the connection is made in the background.
@@ -54,7 +59,8 @@ signals:
                                       uint16_t port);
     void filesListReceived(QByteArray sn, QVector<QByteArray> files);
     void fileSent(bool ok);
-    // The connection to `host` could not be made or broke before its answers came; its commands are lost.
+    // The connection to `host` could not be made, broke or fell silent before its answers came;
+    // its commands are lost.
     void connectionFailed(QString host);
 
 private slots:
@@ -85,6 +91,7 @@ private:
     QQueue<Pending> queue_;
     QByteArray buffer_;
     QTimer* connectTimer_;
+    QTimer* replyTimer_;
     quint16 port_ = CommandPort;
     int awaiting_ = 0;  // replies still due on this connection
     bool closing_ = false;

@@ -70,5 +70,9 @@
         <source>Successfully reboot device (serial number): %1</source>
         <translation>Zrestartowano urządzenie (numer seryjny): %1</translation>
     </message>
+    <message>
+        <source>The device did not answer</source>
+        <translation>Urządzenie nie odpowiada</translation>
+    </message>
 </context>
 </TS>

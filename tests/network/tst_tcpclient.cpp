@@ -484,6 +484,40 @@ private slots:
         QVERIFY(catcher.boxes()[0].text.startsWith("Cannot connect to device 127.0.0.1: "));
     }
 
+    void silentPlayerIsAFailure()
+    {
+        MessageBoxCatcher catcher;
+        TcpClient client;
+        client.setPort(port);
+        client.setReplyTimeout(300);
+        Recorder rec(&client);
+        client.connectToHost("127.0.0.1");
+        client.sendDatagram(QByteArray::fromHex("0a"));  // no answer due
+        client.sendDatagram(QByteArray::fromHex("04"));
+        QTRY_COMPARE(rec.log, QStringList{"failed 127.0.0.1"});
+        QTRY_COMPARE(catcher.count(), 1);
+        QCOMPARE(boxLines(catcher), QStringList{"E|Connection error|Cannot connect to device 127.0.0.1: The device did not answer"});
+        QTRY_VERIFY(events.contains("A closed"));
+    }
+
+    void answerEndsTheWait()
+    {
+        TcpClient client;
+        client.setPort(port);
+        client.setReplyTimeout(200);
+        Recorder rec(&client);
+        client.connectToHost("127.0.0.1");
+        client.sendDatagram(QByteArray::fromHex("0a"));
+        QVERIFY(!client.awaitingReply());
+        client.sendDatagram(QByteArray::fromHex("09"));
+        QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("0a09"));
+        QVERIFY(client.awaitingReply());
+        peers[0]->connections[0]->write(status(0x07));
+        QTRY_COMPARE(rec.log, QStringList{"fileSent 1"});
+        QVERIFY(!client.awaitingReply());
+        QCOMPARE(peers[0]->connections.size(), 1);
+    }
+
     void disconnectWaitsForQueuedBytes()
     {
         TcpClient client;
