@@ -118,7 +118,8 @@ bool TcpClient::previousDone() const
     case QAbstractSocket::UnconnectedState:
         return true;
     case QAbstractSocket::ConnectedState:
-        return socket->bytesToWrite() == 0;
+        // Leaving now would drop the answers still on their way.
+        return socket->bytesToWrite() == 0 && awaiting_ == 0;
     default:
         return false;  // still looking up, connecting or closing: wait for the outcome
     }
@@ -324,10 +325,12 @@ void TcpClient::handleBytes(const QByteArray& bytes)
 
 void TcpClient::handleMessage(const QByteArray& message)
 {
-    if (awaiting_ > 0 && --awaiting_ > 0)
+    if (awaiting_ > 0 && --awaiting_ > 0) {
         replyTimer_->start();  // the next answer gets its own time
-    else
+    } else {
         replyTimer_->stop();
+        schedulePump();  // commands for another host may be waiting for this answer
+    }
     const quint8 cls = quint8(message.at(0));
     if (cls == 0x01) {
         if (quint8(message.at(1)) == 0x0C) {

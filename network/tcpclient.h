@@ -15,7 +15,8 @@ class QTcpSocket;
 
 // The one command connection to a player (TCP port 50000). Commands are kept in order with the host
 // each is meant for; the connection moves to the next host only once everything for the previous
-// one was written or its connection failed, so no command lands on the wrong player.
+// one was written and answered, or its connection failed, so no command lands on the wrong player
+// and no answer is cut off.
 // Replies are framed by class and status: split and joined TCP segments are both handled.
 class TcpClient : public QObject
 {

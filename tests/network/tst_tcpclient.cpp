@@ -3,6 +3,7 @@
 #include "notificationmanager.h"
 #include "tcpclient.h"
 
+#include <QAbstractButton>
 #include <QDataStream>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -88,7 +89,25 @@ QStringList boxLines(const MessageBoxCatcher& catcher)
     return lines;
 }
 
-// One end of a command connection on a loopback address, recording what arrives.
+// A player's answers to the commands in `got` (login always accepted).
+void answer(QTcpSocket* s, const QByteArray& got)
+{
+    for (int i = 0; i < got.size();) {
+        switch (got.at(i)) {
+        case 0x01: s->write(status(0x01)); i += 35; break;
+        case 0x02: i += 36; break;
+        case 0x04: s->write(netcfg("127.0.0.1", "127.0.0.254", 8, 0, "SN0001", 5000)); i += 1; break;
+        case 0x06: s->write(status(0x04)); i += 65; break;
+        case 0x07: s->write(fileList({})); i += 1; break;
+        case 0x08: s->write(status(0x05)); i += 1; break;
+        case 0x09: s->write(status(0x07)); i += 1; break;
+        default: i += 1; break;
+        }
+    }
+}
+
+// One end of a command connection on a loopback address, recording what arrives and answering
+// like a player unless told otherwise.
 class Peer : public QObject
 {
 public:
@@ -128,7 +147,7 @@ public:
     QList<QTcpSocket*> connections;
     QList<QByteArray> received;
     std::function<void()> onOpen;
-    std::function<void(QTcpSocket*, const QByteArray&)> onData;
+    std::function<void(QTcpSocket*, const QByteArray&)> onData = answer;
 };
 
 }
@@ -322,6 +341,15 @@ private slots:
     void cleanup()
     {
         peers.clear();
+        // Boxes a test left open (or still queued) must not reach the next test's catcher.
+        for (int i = 0; i < 100; ++i) {
+            QCoreApplication::sendPostedEvents();
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                break;
+            box->button(QMessageBox::Ok)->click();
+        }
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void sameHostReusesConnection()
@@ -356,6 +384,32 @@ private slots:
         QTRY_COMPARE(peers[1]->all(), QByteArray::fromHex("07"));
         QVERIFY(firstClosedBeforeSecondOpened);
         QCOMPARE(peers[0]->connections.size(), 1);
+    }
+
+    // Logins to three players queued at once, as the login loop does: every answer arrives,
+    // because the next host is only opened once the previous one has answered.
+    void answersArriveBeforeTheSwitch()
+    {
+        TcpClient client;
+        client.setPort(port);
+        Recorder rec(&client);
+        for (int i = 0; i < peers.size(); ++i) {
+            const QByteArray sn = "SN-" + peers[i]->name.toLatin1();
+            peers[i]->onData = [this, sn](QTcpSocket* s, const QByteArray&) {
+                QTimer::singleShot(50, s, [this, s, sn] {
+                    events << "answered " + sn;
+                    s->write(status(0x01, sn));
+                });
+            };
+        }
+        const QByteArray login = QByteArray(1, 0x01) + QByteArray(32, 'e') + QByteArray::fromHex("0018");
+        for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
+            client.connectToHost(host);
+            client.sendDatagram(login);
+        }
+        QTRY_COMPARE(rec.log, (QStringList{"login ok SN-A", "login ok SN-B", "login ok SN-C"}));
+        QVERIFY(events.indexOf("answered SN-A") < events.indexOf("B open"));
+        QVERIFY(events.indexOf("answered SN-B") < events.indexOf("C open"));
     }
 
     // Three reboots in a row, posted before anything is connected: one 0x08 for each host.
@@ -410,10 +464,10 @@ private slots:
         client.sendDatagram(QByteArray::fromHex("04"));
         client.connectToHost("127.0.0.2");
         client.sendDatagram(QByteArray::fromHex("08"));
-        QTRY_COMPARE(rec.log, QStringList{"failed 127.0.0.4"});
-        QTRY_COMPARE(catcher.count(), 1);
-        QCOMPARE(boxLines(catcher), QStringList{"E|Connection error|Cannot connect to device 127.0.0.4: Connection refused"});
-        QTRY_COMPARE(peers[1]->all(), QByteArray::fromHex("08"));
+        QTRY_COMPARE(rec.log, (QStringList{"failed 127.0.0.4", "search"}));
+        QCOMPARE(peers[1]->all(), QByteArray::fromHex("08"));
+        QTRY_COMPARE(catcher.count(), 2);
+        QCOMPARE(boxLines(catcher)[0], QStringLiteral("E|Connection error|Cannot connect to device 127.0.0.4: Connection refused"));
     }
 
     void repliesArriveJoinedAndSplit()
@@ -491,6 +545,7 @@ private slots:
         client.setPort(port);
         client.setReplyTimeout(300);
         Recorder rec(&client);
+        peers[0]->onData = nullptr;
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("0a"));  // no answer due
         client.sendDatagram(QByteArray::fromHex("04"));
@@ -506,6 +561,7 @@ private slots:
         client.setPort(port);
         client.setReplyTimeout(200);
         Recorder rec(&client);
+        peers[0]->onData = nullptr;
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("0a"));
         QVERIFY(!client.awaitingReply());
