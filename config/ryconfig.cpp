@@ -68,6 +68,18 @@ bool RyConfig::readFromFile(const QString& path)
     return true;
 }
 
+// On a nearly full medium the settings store can report success for a file that lost its end.
+// Its cache answers from memory, so look at the bytes on the medium: the playlist is written last.
+bool RyConfig::landedWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    return bytes.contains("devname=") && bytes.contains("[playlist]")
+        && bytes.contains(QByteArray("size=") + QByteArray::number(kDeclaredTracks));
+}
+
 bool RyConfig::writeToFile(const QString& path, bool keepPaths)
 {
     QSettings settings(path, QSettings::IniFormat);
@@ -103,7 +115,7 @@ bool RyConfig::writeToFile(const QString& path, bool keepPaths)
 
     // A full or vanished medium shows up only here; the old file then stays as it was.
     settings.sync();
-    if (settings.status() != QSettings::NoError) {
+    if (settings.status() != QSettings::NoError || !landedWhole(path)) {
         qDebug() << "config: write failed" << path;
         return false;
     }

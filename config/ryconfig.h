@@ -53,6 +53,8 @@ public:
     bool writeToFile(const QString& path, bool keepPaths);
 
 private:
+    static bool landedWhole(const QString& path);
+
     bool showOsd_ = false;
     bool udpControl_ = false;
     quint32 udpPort_ = 5555;

@@ -4,10 +4,16 @@
 #include "configfileslist.h"
 #include "contactwindow.h"
 #include "notificationmanager.h"
+#include "playerfiles.h"
+#include "copier.h"
+#include "resetfiles.h"
+#include "usbstickmanager.h"
 #include "ryconfig.h"
+#include "waitdialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,6 +38,7 @@ MainWindow::MainWindow(QWidget* parent)
         restoreGeometry(geometry);
 
     notificationManager = NotificationManager::instance(this);
+    usbStickManager = new UsbStickManager(this);
     notificationManager->setParentWidget(this);
 
     // The one list of the process; when the model manager made it already, this is the same object.
@@ -42,21 +49,38 @@ MainWindow::MainWindow(QWidget* parent)
     ui->tWTracks->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tWTracks->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
+    waitDialog = new WaitDialog(this);
     copierThread = new QThread(this);
     copierThread->setObjectName(QStringLiteral("copierThread"));
-    copierThread->start();
+    copier = new Copier;
+    copier->moveToThread(copierThread);
+    copierThread->start(QThread::InheritPriority);
     networkThread = new QThread(this);
     networkThread->setObjectName(QStringLiteral("networkThread"));
     networkThread->start(QThread::InheritPriority);
 
+    // The copier lives on its own thread: all of these are queued.
+    connect(copier, &Copier::setInfo, waitDialog, &WaitDialog::setInfo);
+    connect(this, &MainWindow::copyFiles, copier, &Copier::copyFiles);
+    connect(this, &MainWindow::removeFiles, copier, &Copier::removeFiles);
+    connect(copier, &Copier::endTask, waitDialog, &QWidget::hide);
+    connect(copier, &Copier::okTask, this, &MainWindow::showEndTask);
+    connect(copier, &Copier::removeFailed, this, &MainWindow::storageRemoveFailed);
+    connect(copier, &Copier::copyFailed, this, &MainWindow::storageCopyFailed);
+
     connect(ui->actionSave, &QAction::triggered, this, &MainWindow::save);
     connect(ui->actionOpen, &QAction::triggered, this, &MainWindow::open);
     connect(ui->actionExit, &QAction::triggered, qApp, &QApplication::quit);
+    connect(ui->actionRead, &QAction::triggered, this, &MainWindow::readUsb);
+    connect(ui->actionWrite, &QAction::triggered, this, &MainWindow::writeToUsb);
     connect(ui->actionEnglish, &QAction::triggered, this, &MainWindow::setEnglishLng);
     connect(ui->actionPolish, &QAction::triggered, this, &MainWindow::setPolishLng);
     connect(ui->actionAbout_Qt, &QAction::triggered, qApp, &QApplication::aboutQt);
     connect(ui->actionAbout, &QAction::triggered, this, &MainWindow::showAbout);
     connect(ui->actionContact, &QAction::triggered, this, &MainWindow::showContact);
+    connect(ui->actionResetNetwork, &QAction::triggered, this, &MainWindow::createResetNetworkFile);
+    connect(ui->actionResetPassword, &QAction::triggered, this, &MainWindow::createResetPasswordFile);
+    connect(ui->actionResetFactory, &QAction::triggered, this, &MainWindow::createResetFactoryFile);
 
     connectConfigEditors();
 }
@@ -64,6 +88,7 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow()
 {
     stopThread(copierThread);
+    delete copier;
     stopThread(networkThread);
     delete ui;
 }
@@ -435,8 +460,7 @@ QStringList MainWindow::chooseFiles(FileQuestion question, const QString& captio
 
 QStorageInfo MainWindow::configuredStorage() const
 {
-    // The storage service looks for the medium labelled "RY512"; until it is in place there is none.
-    return QStorageInfo();
+    return usbStickManager->findStorage() ? usbStickManager->storage() : QStorageInfo();
 }
 
 void MainWindow::open()
@@ -472,4 +496,178 @@ void MainWindow::save()
     if (!config->writeToFile(chosen.first(), true))
         QMessageBox::critical(this, tr("Write error"),
             tr("Error durning writing config! Probably you don't have write permissions"));
+}
+
+// ---- Storage ----
+
+QStringList MainWindow::playlistRows() const
+{
+    QStringList rows;
+    const QString placeholder = RyConfig::placeholder();
+    for (int row = 0; row < ui->tWTracks->rowCount(); ++row) {
+        const QTableWidgetItem* item = ui->tWTracks->item(row, 0);
+        if (item && item->text() != placeholder)
+            rows << item->text();
+    }
+    return rows;
+}
+
+void MainWindow::writeToUsb()
+{
+    storagePath.clear();
+    storageRemoveFailures.clear();
+    storageCopyFailures.clear();
+    if (!usbStickManager->findStorage()) {
+        QMessageBox::critical(this, tr("Storage"), tr("No proper storage found! Please mount proper storage."));
+        return;
+    }
+    const QStorageInfo storage = usbStickManager->storage();
+    if (storage.isReadOnly()) {
+        QMessageBox::critical(this, tr("Storage"), tr("Current storage is read only filesystem!"));
+        return;
+    }
+    storagePath = storage.rootPath();
+
+    // A configuration read from a medium names its media bare: they lie next to its config.ini.
+    QVector<QString> rows = playlistRows().toVector();
+    if (const RyConfig* config = configFiles->currentConfig())
+        PlayerFiles::resolveRelativePaths(config->filePath(), rows);
+    QFileInfoList playlist;
+    for (const QString& path : rows)
+        playlist << QFileInfo(path);
+    QFileInfoList copyList;
+    QFileInfoList unused;
+    UsbStickManager::compareWithStorage(storagePath, playlist, &copyList, &unused);
+
+    bool removeUnused = false;
+    if (!unused.isEmpty()) {
+        removeUnused = QMessageBox::question(this, tr("Unused files"),
+                           tr("Current storage contains unused files. Remove those files?"),
+                           QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    }
+    qint64 bytesFreed = 0;
+    QStringList unusedNames;
+    if (removeUnused) {
+        for (const QFileInfo& file : unused) {
+            bytesFreed += file.size();
+            unusedNames << file.fileName();
+        }
+    }
+    // A changed file counts in full: its new copy is complete before the old one goes.
+    qint64 bytesNeeded = 0;
+    for (const QFileInfo& file : copyList)
+        bytesNeeded += file.size();
+    if (storage.bytesAvailable() + bytesFreed < bytesNeeded) {
+        QMessageBox::critical(this, tr("No space on device"),
+            tr("Current storage is too small to write current configuration. Abort"));
+        return;
+    }
+
+    QRect area(0, 0, 300, 200);
+    area.moveCenter(geometry().center());
+    waitDialog->setGeometry(area);
+    waitDialog->show();
+    // Both go to the one copier thread, so the removal is over before the copying starts.
+    if (removeUnused)
+        emit removeFiles(storagePath, unusedNames);
+    emit copyFiles(storagePath, copyList);
+    qDebug() << "after create";
+}
+
+void MainWindow::storageRemoveFailed(QString fileName, QString error)
+{
+    storageRemoveFailures << QStringLiteral("%1: %2").arg(fileName, error);
+}
+
+void MainWindow::storageCopyFailed(QString fileName, QString error)
+{
+    storageCopyFailures << QStringLiteral("%1: %2").arg(fileName, error);
+}
+
+bool MainWindow::writeStorageConfig(RyConfig& config)
+{
+    const QString path = storagePath + QStringLiteral("/config.ini");
+    return config.writeToFile(path, false);
+}
+
+void MainWindow::showEndTask()
+{
+    // A configuration naming files that are not on the medium would only mislead the player, so
+    // config.ini is written only when every media file got there.
+    if (!storageCopyFailures.isEmpty()) {
+        QString text = tr("Storage is not configured. These files could not be copied to it:\n%1")
+                           .arg(storageCopyFailures.join(QLatin1Char('\n')));
+        if (!storageRemoveFailures.isEmpty())
+            text += QLatin1String("\n\n")
+                + tr("These unused files could not be removed:\n%1").arg(storageRemoveFailures.join(QLatin1Char('\n')));
+        QMessageBox::critical(this, tr("Storage"), text);
+        return;
+    }
+    RyConfig* config = configFiles->currentConfig();
+    if (config) {
+        if (!writeStorageConfig(*config)) {
+            QMessageBox::critical(this, tr("Storage"), tr("Cannot write the configuration file to the storage."));
+            return;
+        }
+    }
+    if (!storageRemoveFailures.isEmpty()) {
+        QMessageBox::critical(this, tr("Storage"),
+            tr("These unused files could not be removed from the storage:\n%1")
+                .arg(storageRemoveFailures.join(QLatin1Char('\n'))));
+        return;
+    }
+    if (config)
+        QMessageBox::information(this, tr("Success"), tr("Storage is now configured."));
+}
+
+void MainWindow::readUsb()
+{
+    if (!usbStickManager->findStorage()) {
+        QMessageBox::critical(this, tr("Storage"), tr("No proper storage found! Please mount proper storage."));
+        return;
+    }
+    const QString path = usbStickManager->storage().rootPath() + QStringLiteral("/config.ini");
+    if (!QFileInfo::exists(path)) {
+        QMessageBox::critical(this, tr("Config error"), tr("Current device doesn't contain proper config file!"));
+        return;
+    }
+    auto config = std::make_unique<RyConfig>();
+    if (!config->readFromFile(path)) {
+        QMessageBox::critical(this, tr("Config error"), tr("This config contains errors!"));
+        return;
+    }
+    addConfig(config.release());
+}
+
+// ---- Reset files ----
+
+void MainWindow::createResetFile(int kind)
+{
+    if (!usbStickManager->findStorage()) {
+        notificationManager->showError(tr("Storage"), tr("No proper storage found! Please mount proper storage."));
+        return;
+    }
+    const QString volume = usbStickManager->storage().name();
+    if (usbStickManager->createResetFile(kind)) {
+        notificationManager->showInformation(tr("Reset file"), tr("Reset file successfully created on %1").arg(volume));
+    } else {
+        notificationManager->showError(tr("Reset file"),
+            tr("Cannot create reset file on %1: %2").arg(volume, usbStickManager->lastError()));
+    }
+}
+
+void MainWindow::createResetNetworkFile()
+{
+    createResetFile(ResetFiles::Network);
+}
+
+void MainWindow::createResetPasswordFile()
+{
+    createResetFile(ResetFiles::Password);
+}
+
+void MainWindow::createResetFactoryFile()
+{
+    createResetFile(ResetFiles::Factory);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfoList>
 #include <QMainWindow>
 #include <QStorageInfo>
 #include <QStringList>
@@ -12,9 +13,12 @@ class MainWindow;
 }
 
 class ConfigFilesList;
+class Copier;
 class NotificationManager;
 class QSpinBox;
 class RyConfig;
+class UsbStickManager;
+class WaitDialog;
 
 class MainWindow : public QMainWindow
 {
@@ -36,7 +40,12 @@ public:
     static const QVector<int> reservedPorts;
     static constexpr int maxTracks = 85;
 
+signals:
+    void copyFiles(QString destPath, QFileInfoList files);
+    void removeFiles(QString path, QStringList files);
+
 public slots:
+    void showEndTask();
     void setIsTransferActive(bool isTransferActive);
 
 private slots:
@@ -54,9 +63,17 @@ private slots:
     void moveUp();
     void moveDown();
     void setNoDMXMode(int mode);
+    void writeToUsb();
+    void readUsb();
     void currentConfigChanged(int index);
     void blockWidgetsSignals(bool block);
+    void createResetNetworkFile();
+    void createResetPasswordFile();
+    void createResetFactoryFile();
     void onUdpPortValueChanged(int port);
+    // Files the copier could not remove or copy, collected until the write ends.
+    void storageRemoveFailed(QString fileName, QString error);
+    void storageCopyFailed(QString fileName, QString error);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,6 +81,9 @@ protected:
 private:
     void storeLanguage(int language);
     static void stopThread(QThread* thread);
+    void createResetFile(int kind);
+    QStringList playlistRows() const;
+    bool writeStorageConfig(RyConfig& config);
 
     // Configuration editing
     void connectConfigEditors();
@@ -79,12 +99,17 @@ private:
     void padCurrentTracks(int rows);
 
     Ui::MainWindow* ui;
+    WaitDialog* waitDialog = nullptr;
+    Copier* copier = nullptr;
+    UsbStickManager* usbStickManager = nullptr;
     NotificationManager* notificationManager = nullptr;
     ConfigFilesList* configFiles = nullptr;
     FileChooser fileChooser;
     bool isTransferActive = false;
     QString lastMediaDirectory;
     QString storagePath;
+    QStringList storageRemoveFailures;
+    QStringList storageCopyFailures;
 
     // Worker threads; the copier and the network service are moved onto them.
     QThread* copierThread = nullptr;
