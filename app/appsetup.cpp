@@ -4,6 +4,10 @@
 #include "device.h"
 #include "founddevice.h"
 
+#include "configfileslist.h"
+#include "devicemanager.h"
+#include "founddevicemodel.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
@@ -30,6 +34,14 @@ void registerMetaTypes()
     qRegisterMetaType<Device*>("Device*");
     qRegisterMetaType<QVector<Device*>>("QVector<Device*>");
     qRegisterMetaType<QVector<QByteArray>>("QVector<QByteArray>");
+
+    // Device list and device manager.
+    qRegisterMetaType<Device*>("Device*const");
+    qRegisterMetaType<const Device*>("const Device*");
+    qRegisterMetaType<QVector<QPair<QString, QString>>>("QVector<QPair<QString,QString>>");
+    qRegisterMetaType<QVector<QString>>("QVector<QString>");
+    qRegisterMetaType<FoundDeviceModel*>("FoundDeviceModel*");
+    qRegisterMetaType<ConfigFilesList*>("ConfigFilesList*");
 }
 
 void setIdentity()

@@ -11,6 +11,11 @@
 #include "ryconfig.h"
 #include "waitdialog.h"
 
+#include "devicemanager.h"
+#include "founddevicemodel.h"
+#include "modelmanager.h"
+#include "qmllistview.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
@@ -38,6 +43,14 @@ MainWindow::MainWindow(QWidget* parent)
         restoreGeometry(geometry);
 
     notificationManager = NotificationManager::instance(this);
+
+    // The device list: the model manager first, so the list models become its children.
+    modelManager = ModelManager::instance(this);
+    deviceManager = DeviceManager::instance(this);
+    deviceListView = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")),
+        modelManager->getFoundDevices(), this);
+    ui->scrollDevices->setWidget(deviceListView);
+
     usbStickManager = new UsbStickManager(this);
     notificationManager->setParentWidget(this);
 

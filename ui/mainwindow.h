@@ -14,7 +14,10 @@ class MainWindow;
 
 class ConfigFilesList;
 class Copier;
+class DeviceManager;
+class ModelManager;
 class NotificationManager;
+class QmlListView;
 class QSpinBox;
 class RyConfig;
 class UsbStickManager;
@@ -105,6 +108,10 @@ private:
     NotificationManager* notificationManager = nullptr;
     ConfigFilesList* configFiles = nullptr;
     FileChooser fileChooser;
+    // The Qt Quick list of found devices inside scrollDevices, and the services behind it.
+    QmlListView* deviceListView = nullptr;
+    DeviceManager* deviceManager = nullptr;
+    ModelManager* modelManager = nullptr;
     bool isTransferActive = false;
     QString lastMediaDirectory;
     QString storagePath;

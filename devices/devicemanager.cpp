@@ -1,0 +1,237 @@
+#include "devicemanager.h"
+
+#include "device.h"
+#include "devicefiles.h"
+#include "founddevicemodel.h"
+#include "proxyfoundmodel.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QThread>
+
+DeviceManager* DeviceManager::instance(QObject* parent)
+{
+    static QPointer<DeviceManager> manager;
+    if (!manager)
+        manager = new DeviceManager(parent);
+    return manager;
+}
+
+DeviceManager::DeviceManager(QObject* parent)
+    : QObject(parent)
+    , model(FoundDeviceModel::instance())
+    , selectedModel_(new ProxyFoundModel(model, FoundDeviceModel::IsSelected, true, this))
+{
+    connect(model, &FoundDeviceModel::selectedDeviceChanged, this, &DeviceManager::findUnauthenticatedDevice);
+    connect(model, &FoundDeviceModel::networkBtnClicked, this, &DeviceManager::requestNetworkConfiguration);
+}
+
+DeviceManager::~DeviceManager()
+{
+    qDeleteAll(devices);
+}
+
+Device* DeviceManager::findBySn(const QString& sn) const
+{
+    for (Device* device : devices) {
+        if (device->sn() == sn)
+            return device;
+    }
+    return nullptr;
+}
+
+Device* DeviceManager::deviceBySn(const QByteArray& sn) const
+{
+    QMutexLocker locker(&devicesLock);
+    return findBySn(QString::fromUtf8(sn));
+}
+
+QVector<Device*> DeviceManager::selectedLocked() const
+{
+    // The model lags the list by one pass of the event loop; only rows present in both count.
+    QVector<Device*> selected;
+    const int n = qMin(devices.size(), model->rowCount());
+    for (int i = 0; i < n; ++i) {
+        if (model->data(model->index(i), FoundDeviceModel::IsSelected).toBool())
+            selected.append(devices.at(i));
+    }
+    return selected;
+}
+
+QVector<Device*> DeviceManager::selectedDevices() const
+{
+    QMutexLocker locker(&devicesLock);
+    return selectedLocked();
+}
+
+void DeviceManager::addNewDevice(Device* device)
+{
+    {
+        QMutexLocker locker(&devicesLock);
+        if (findBySn(device->sn())) {
+            // A second answer from a player already listed.
+            delete device;
+            return;
+        }
+        qDebug() << 1 << "adding device:" << device->deviceName();
+        devices.append(device);
+    }
+    QMetaObject::invokeMethod(model, "addDevice", Qt::QueuedConnection,
+        Q_ARG(QSharedPointer<FoundDevice>, device->foundDevice()));
+    connect(device, &Device::networkConfigurationUpdated, this, &DeviceManager::updateDeviceNetwork);
+}
+
+void DeviceManager::logToSelectedDevices()
+{
+    QVector<std::tuple<QString, QString, QString>> hosts;
+    for (Device* device : selectedDevices()) {
+        if (!device->isLoggedIn())
+            hosts.append(std::make_tuple(device->deviceName(), device->sn(), device->ip()));
+    }
+    emit logToRequested(hosts);
+}
+
+void DeviceManager::changePasswordOfSelectedDevices()
+{
+    QVector<QPair<QString, QString>> hosts;
+    for (Device* device : selectedDevices())
+        hosts.append(qMakePair(device->deviceName(), device->ip()));
+    emit changePasswordRequested(hosts);
+}
+
+void DeviceManager::rebootSelectedDevices()
+{
+    QVector<QString> hosts;
+    for (Device* device : selectedDevices())
+        hosts.append(device->ip());
+    emit rebootRequested(hosts);
+}
+
+void DeviceManager::uploadToSelectedDevices()
+{
+    emit uploadFilesRequested(selectedDevices());
+}
+
+QString DeviceManager::withoutTrailingSlash(QString path)
+{
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+void DeviceManager::downloadFromSelectedDevices(QString path)
+{
+    const QString dir = withoutTrailingSlash(path);
+    const QVector<Device*> selected = selectedDevices();
+    for (Device* device : selected)
+        device->files()->setPath(dir);
+    emit downloadFilesRequested(selected);
+}
+
+void DeviceManager::setBackgroundOfSelectedDevices(QString path)
+{
+    const QString file = withoutTrailingSlash(path);
+    const QVector<Device*> selected = selectedDevices();
+    for (Device* device : selected)
+        device->backgroundFiles()->setPath(file);
+    emit setBackgroundRequested(selected);
+}
+
+void DeviceManager::findUnauthenticatedDevice()
+{
+    const int n = selectedModel_->rowCount();
+    bool unauthenticated = false;
+    {
+        QMutexLocker locker(&devicesLock);
+        for (int i = 0; i < n && !unauthenticated; ++i) {
+            const QModelIndex source = selectedModel_->mapToSource(selectedModel_->index(i, 0));
+            if (source.isValid() && source.row() < devices.size() && !devices.at(source.row())->isLoggedIn())
+                unauthenticated = true;
+        }
+    }
+    if (unauthenticated || n == 0) {
+        emit selectedDevicesAuthenticated(false);
+        emit anyUnauthenticatedDeviceSelected(n > 0);
+    } else {
+        emit selectedDevicesAuthenticated(true);
+        emit anyUnauthenticatedDeviceSelected(false);
+    }
+}
+
+void DeviceManager::markDeviceAsAuthenticated(QByteArray sn)
+{
+    QSharedPointer<FoundDevice> record;
+    {
+        QMutexLocker locker(&devicesLock);
+        Device* device = findBySn(QString::fromUtf8(sn));
+        if (!device)
+            return;
+        record = device->foundDevice();
+    }
+    // The flags are read by the model and the selection walks on the GUI thread, so they are set there.
+    // The shared record stays valid even if the device is removed before this runs.
+    QPointer<FoundDeviceModel> target(model);
+    auto mark = [record, sn, target] {
+        record->loggedIn = true;
+        record->connectionStatus = true;
+        if (target)
+            QMetaObject::invokeMethod(target, "markDeviceAsAuthenticated", Qt::QueuedConnection,
+                Q_ARG(QByteArray, sn));
+    };
+    if (QThread::currentThread() == thread())
+        mark();
+    else
+        QMetaObject::invokeMethod(this, mark, Qt::QueuedConnection);
+}
+
+void DeviceManager::setNetworkConfiguration(QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp,
+                                            uint16_t udpControlPort)
+{
+    Device* device;
+    {
+        QMutexLocker locker(&devicesLock);
+        device = findBySn(QString::fromUtf8(sn));
+    }
+    if (!device)
+        return;
+    qDebug() << "Received network configuration from:" << device->deviceName();
+    device->setNetworkConfiguration(QString::fromUtf8(ip), mask, QString::fromUtf8(gw), dhcp);
+    device->setUdpControlPort(udpControlPort);
+}
+
+void DeviceManager::requestNetworkConfiguration(int idx)
+{
+    Device* device = nullptr;
+    {
+        QMutexLocker locker(&devicesLock);
+        if (idx >= 0 && idx < devices.size())
+            device = devices.at(idx);
+    }
+    if (device)
+        emit networkDialogOpen(device);
+}
+
+void DeviceManager::updateDeviceNetwork()
+{
+    if (auto* device = qobject_cast<Device*>(sender()))
+        emit networkConfigurationChanged(device);
+}
+
+void DeviceManager::removeAllDevices()
+{
+    qDebug() << "Remove all devices...";
+    QVector<Device*> removed;
+    {
+        QMutexLocker locker(&devicesLock);
+        removed.swap(devices);
+    }
+    // Records are destroyed on the GUI thread, where they are used, together with the clearing of the
+    // model; the list itself is empty at once, so a new answer from the same player is taken again.
+    QPointer<FoundDeviceModel> target(model);
+    QMetaObject::invokeMethod(this, [removed, target] {
+        qDeleteAll(removed);
+        if (target)
+            target->clearDeviceList();
+    }, Qt::QueuedConnection);
+}

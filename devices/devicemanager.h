@@ -1,0 +1,82 @@
+#pragma once
+
+#include "device.h"
+#include "metatypes.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QVector>
+#include <tuple>
+
+class FoundDeviceModel;
+class ProxyFoundModel;
+
+// Keeps the players of the current search and turns the selection in the device list into requests.
+// Row i of the found-device model belongs to devices[i].
+//
+// The connection manager calls markDeviceAsAuthenticated, deviceBySn and removeAllDevices from its own
+// thread. The list itself is guarded by a mutex; the flags of the records and the model are only
+// written on the GUI thread (work from other threads is handed over by queued invocation), and
+// removed records are destroyed on the GUI thread, after the GUI code running at that moment.
+class DeviceManager : public QObject
+{
+    Q_OBJECT
+public:
+    static DeviceManager* instance(QObject* parent = nullptr);
+    ~DeviceManager() override;
+
+    ProxyFoundModel* selectedModel() const { return selectedModel_; }
+    QVector<Device*> selectedDevices() const;
+    Device* deviceBySn(const QByteArray& sn) const;
+
+    void logToSelectedDevices();
+    void changePasswordOfSelectedDevices();
+    void rebootSelectedDevices();
+    void uploadToSelectedDevices();
+    void downloadFromSelectedDevices(QString path);
+    void setBackgroundOfSelectedDevices(QString path);
+
+    void markDeviceAsAuthenticated(QByteArray sn);
+    void removeAllDevices();
+
+signals:
+    void logToRequested(QVector<std::tuple<QString, QString, QString>> hosts);
+    void changePasswordRequested(QVector<QPair<QString, QString>> hosts);
+    void rebootRequested(QVector<QString> hosts);
+    void downloadFilesRequested(QVector<Device*> devices);
+    void uploadFilesRequested(QVector<Device*> devices);
+    void setBackgroundRequested(QVector<Device*> devices);
+    void selectedDevicesAuthenticated(bool authenticatedSelected);
+    void anyUnauthenticatedDeviceSelected(bool unauthenticatedSelected);
+    void networkConfigurationChanged(const Device* device);
+    void networkDialogOpen(Device* const device);
+
+public slots:
+    void addNewDevice(Device* device);
+    void setNetworkConfiguration(QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp,
+                                 uint16_t udpControlPort);
+    void findUnauthenticatedDevice();
+
+private slots:
+    void requestNetworkConfiguration(int idx);
+    void updateDeviceNetwork();
+
+private:
+    explicit DeviceManager(QObject* parent);
+
+    // Callers hold devicesLock.
+    Device* findBySn(const QString& sn) const;
+    QVector<Device*> selectedLocked() const;
+    static QString withoutTrailingSlash(QString path);
+
+    QVector<Device*> devices;
+    FoundDeviceModel* model;
+    ProxyFoundModel* selectedModel_;
+    mutable QMutex devicesLock;
+};
+
+// networkConfigurationChanged crosses to the network thread.
+Q_DECLARE_METATYPE(const Device*)

@@ -1,0 +1,11 @@
+#include "qmllistview.h"
+
+#include <QQmlContext>
+
+QmlListView::QmlListView(const QUrl& source, QObject* listModel, QWidget* parent)
+    : QmlWidget(source, parent)
+    , listModel(listModel)
+{
+    rootContext()->setContextProperty(QStringLiteral("listModel"), listModel);
+    emit readyToShow(QStringLiteral("ListView"));
+}

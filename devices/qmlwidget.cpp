@@ -1,0 +1,27 @@
+#include "qmlwidget.h"
+
+#include "modelmanager.h"
+
+#include <QDebug>
+#include <QQmlContext>
+#include <QQmlError>
+
+QmlWidget::QmlWidget(const QUrl& source, QWidget* parent)
+    : QQuickWidget(parent)
+    , source(source)
+    , modelManager(ModelManager::instance())
+{
+    rootContext()->setContextProperty(QStringLiteral("modelManager"), modelManager);
+    setResizeMode(QQuickWidget::SizeRootObjectToView);
+    resize(800, 500);
+    connect(this, &QmlWidget::readyToShow, this, &QmlWidget::load);
+}
+
+void QmlWidget::load(const QString& name)
+{
+    setSource(source);
+    if (status() == QQuickWidget::Error)
+        qDebug() << "Qml object:" << name << "errors:" << errors();
+    show();
+    qDebug() << "Qml object:" << name << "completed";
+}

@@ -1,0 +1,327 @@
+#include "device.h"
+#include "devicefiles.h"
+#include "devicemanager.h"
+#include "devicenetworkconfiguration.h"
+#include "founddevicemodel.h"
+#include "proxyfoundmodel.h"
+
+#include "appsetup.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+using Triple = std::tuple<QString, QString, QString>;
+using Pair = QPair<QString, QString>;
+
+class TstDeviceManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void duplicateSerialGivesOneRecord();
+    void selectionWalks();
+    void findUnauthenticatedDevice();
+    void networkConfigurationTwice();
+    void trailingSlash_data();
+    void trailingSlash();
+    void removeAllDevices();
+    void callsFromNetworkThread();
+    void networkButtonOpensDialog();
+    void updatedNetworkIsForwarded();
+
+private:
+    Device* add(const QString& name, const QString& sn, const QString& ip);
+    void select(int row, bool on = true);
+
+    QObject* owner = nullptr;
+    DeviceManager* manager = nullptr;
+    FoundDeviceModel* model = nullptr;
+};
+
+void TstDeviceManager::initTestCase()
+{
+    AppSetup::registerMetaTypes();
+}
+
+void TstDeviceManager::init()
+{
+    // A fresh model and manager per test: both go with their owner.
+    owner = new QObject;
+    model = FoundDeviceModel::instance(owner);
+    manager = DeviceManager::instance(owner);
+    QCOMPARE(DeviceManager::instance(), manager);
+}
+
+void TstDeviceManager::cleanup()
+{
+    delete owner;
+    owner = nullptr;
+}
+
+Device* TstDeviceManager::add(const QString& name, const QString& sn, const QString& ip)
+{
+    auto* device = new Device(name, name, sn, ip);
+    const int rows = model->rowCount();
+    manager->addNewDevice(device);
+    // The model follows one pass of the event loop later.
+    if (!QTest::qWaitFor([&] { return model->rowCount() == rows + 1; }))
+        qWarning("the model did not get the new row");
+    return device;
+}
+
+void TstDeviceManager::select(int row, bool on)
+{
+    QVERIFY(model->setData(model->index(row), on, FoundDeviceModel::IsSelected));
+}
+
+void TstDeviceManager::duplicateSerialGivesOneRecord()
+{
+    Device* first = add(QStringLiteral("Stage"), QStringLiteral("SN000001"), QStringLiteral("198.18.0.10"));
+    QPointer<Device> second = new Device(QStringLiteral("Stage"), QStringLiteral("Stage"), QStringLiteral("SN000001"),
+        QStringLiteral("198.18.0.11"));
+    manager->addNewDevice(second);
+    QVERIFY(second.isNull());  // the second answer is dropped
+    QCoreApplication::processEvents();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(manager->deviceBySn("SN000001"), first);
+    QCOMPARE(first->ip(), QStringLiteral("198.18.0.10"));
+    QVERIFY(!manager->deviceBySn("SN000002"));
+
+    // Shared, not copied: a tick in the model is seen by the record.
+    select(0);
+    QVERIFY(first->foundDevice()->isSelected);
+    QCOMPARE(manager->selectedDevices(), QVector<Device*>{first});
+}
+
+void TstDeviceManager::selectionWalks()
+{
+    Device* a = add(QStringLiteral("A"), QStringLiteral("SN00000A"), QStringLiteral("198.18.0.1"));
+    Device* b = add(QStringLiteral("B"), QStringLiteral("SN00000B"), QStringLiteral("198.18.0.2"));
+    Device* c = add(QStringLiteral("C"), QStringLiteral("SN00000C"), QStringLiteral("198.18.0.3"));
+    Q_UNUSED(b);
+    select(0);
+    select(2);
+    manager->markDeviceAsAuthenticated("SN00000A");
+    QVERIFY(a->isLoggedIn());
+
+    QSignalSpy login(manager, &DeviceManager::logToRequested);
+    QSignalSpy password(manager, &DeviceManager::changePasswordRequested);
+    QSignalSpy reboot(manager, &DeviceManager::rebootRequested);
+    QSignalSpy upload(manager, &DeviceManager::uploadFilesRequested);
+
+    manager->logToSelectedDevices();
+    manager->changePasswordOfSelectedDevices();
+    manager->rebootSelectedDevices();
+    manager->uploadToSelectedDevices();
+
+    QCOMPARE(login.count(), 1);
+    QCOMPARE(login.at(0).at(0).value<QVector<Triple>>(),
+        QVector<Triple>{Triple(QStringLiteral("C"), QStringLiteral("SN00000C"), QStringLiteral("198.18.0.3"))});
+    QCOMPARE(password.count(), 1);
+    QCOMPARE(password.at(0).at(0).value<QVector<Pair>>(),
+        (QVector<Pair>{Pair(QStringLiteral("A"), QStringLiteral("198.18.0.1")),
+            Pair(QStringLiteral("C"), QStringLiteral("198.18.0.3"))}));
+    QCOMPARE(reboot.count(), 1);
+    QCOMPARE(reboot.at(0).at(0).value<QVector<QString>>(),
+        (QVector<QString>{QStringLiteral("198.18.0.1"), QStringLiteral("198.18.0.3")}));
+    QCOMPARE(upload.count(), 1);
+    QCOMPARE(upload.at(0).at(0).value<QVector<Device*>>(), (QVector<Device*>{a, c}));
+    QCOMPARE(manager->selectedDevices(), (QVector<Device*>{a, c}));
+
+    // Nothing selected: every walk still answers, with an empty list.
+    select(0, false);
+    select(2, false);
+    manager->logToSelectedDevices();
+    manager->rebootSelectedDevices();
+    QCOMPARE(login.count(), 2);
+    QVERIFY(login.at(1).at(0).value<QVector<Triple>>().isEmpty());
+    QVERIFY(reboot.at(1).at(0).value<QVector<QString>>().isEmpty());
+}
+
+void TstDeviceManager::findUnauthenticatedDevice()
+{
+    add(QStringLiteral("A"), QStringLiteral("SN00000A"), QStringLiteral("198.18.0.1"));
+    add(QStringLiteral("B"), QStringLiteral("SN00000B"), QStringLiteral("198.18.0.2"));
+
+    // Both flags are recorded in the order they arrive.
+    QList<QPair<QString, bool>> seen;
+    connect(manager, &DeviceManager::selectedDevicesAuthenticated, this,
+        [&](bool v) { seen.append({QStringLiteral("authenticated"), v}); });
+    connect(manager, &DeviceManager::anyUnauthenticatedDeviceSelected, this,
+        [&](bool v) { seen.append({QStringLiteral("unauthenticated"), v}); });
+    auto expect = [&](bool authenticated, bool unauthenticated) {
+        const QList<QPair<QString, bool>> pair{{QStringLiteral("authenticated"), authenticated},
+            {QStringLiteral("unauthenticated"), unauthenticated}};
+        QCOMPARE(seen, pair);
+        seen.clear();
+    };
+
+    manager->findUnauthenticatedDevice();
+    expect(false, false);
+
+    select(1);  // a selection change re-evaluates by itself
+    expect(false, true);
+
+    manager->markDeviceAsAuthenticated("SN00000B");
+    manager->findUnauthenticatedDevice();
+    expect(true, false);
+
+    select(0);
+    expect(false, true);
+    manager->markDeviceAsAuthenticated("SN00000A");
+    manager->findUnauthenticatedDevice();
+    expect(true, false);
+
+    select(0, false);
+    select(1, false);
+    seen.clear();
+    manager->findUnauthenticatedDevice();
+    expect(false, false);
+}
+
+void TstDeviceManager::networkConfigurationTwice()
+{
+    Device* a = add(QStringLiteral("A"), QStringLiteral("SN00000A"), QStringLiteral("198.18.0.1"));
+    QVERIFY(!a->networkConfiguration());
+
+    manager->setNetworkConfiguration("SN00000A", "10.1.2.3", "10.1.2.1", 16, false, 5000);
+    QVERIFY(a->networkConfiguration());
+    manager->setNetworkConfiguration("SN00000A", "10.9.9.9", "10.9.9.1", 8, true, 6001);
+    // Unknown players are ignored.
+    manager->setNetworkConfiguration("SN00000Z", "10.7.7.7", "10.7.7.1", 24, true, 7000);
+
+    DeviceNetworkConfiguration* cfg = a->networkConfiguration();
+    QCOMPARE(cfg->ip(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(cfg->gw(), QStringLiteral("10.1.2.1"));
+    QCOMPARE(cfg->mask(), 16u);
+    QCOMPARE(cfg->dhcp(), false);
+    QCOMPARE(a->udpControlPort(), quint16(6001));
+}
+
+void TstDeviceManager::trailingSlash_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("slash") << "/home/show/download/" << "/home/show/download";
+    QTest::newRow("no slash") << "/home/show/download" << "/home/show/download";
+    QTest::newRow("two slashes lose one") << "/home/show//" << "/home/show/";
+    QTest::newRow("image file") << "/home/show/back.jpg" << "/home/show/back.jpg";
+    QTest::newRow("backslash kept") << "C:\\show\\" << "C:\\show\\";
+}
+
+void TstDeviceManager::trailingSlash()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, stored);
+
+    Device* a = add(QStringLiteral("A"), QStringLiteral("SN00000A"), QStringLiteral("198.18.0.1"));
+    Device* b = add(QStringLiteral("B"), QStringLiteral("SN00000B"), QStringLiteral("198.18.0.2"));
+    select(1);
+
+    QSignalSpy download(manager, &DeviceManager::downloadFilesRequested);
+    QSignalSpy background(manager, &DeviceManager::setBackgroundRequested);
+    manager->downloadFromSelectedDevices(path);
+    manager->setBackgroundOfSelectedDevices(path);
+
+    QCOMPARE(b->files()->path(), stored);
+    QCOMPARE(b->backgroundFiles()->path(), stored);
+    QVERIFY(a->files()->path().isEmpty());
+    QVERIFY(a->backgroundFiles()->path().isEmpty());
+    QCOMPARE(download.count(), 1);
+    QCOMPARE(download.at(0).at(0).value<QVector<Device*>>(), QVector<Device*>{b});
+    QCOMPARE(background.count(), 1);
+    QCOMPARE(background.at(0).at(0).value<QVector<Device*>>(), QVector<Device*>{b});
+}
+
+void TstDeviceManager::removeAllDevices()
+{
+    QPointer<Device> a = add(QStringLiteral("A"), QStringLiteral("SN00000A"), QStringLiteral("198.18.0.1"));
+    add(QStringLiteral("B"), QStringLiteral("SN00000B"), QStringLiteral("198.18.0.2"));
+    select(0);
+    QCOMPARE(manager->selectedModel()->rowCount(), 1);
+
+    manager->removeAllDevices();
+    // The list is empty at once; the model and the records follow on the GUI thread.
+    QVERIFY(!manager->deviceBySn("SN00000A"));
+    QVERIFY(manager->selectedDevices().isEmpty());
+    QTRY_COMPARE(model->rowCount(), 0);
+    QTRY_VERIFY(a.isNull());
+    QCOMPARE(manager->selectedModel()->rowCount(), 0);
+
+    // A player known from the last search is taken again.
+    Device* again = add(QStringLiteral("A"), QStringLiteral("SN00000A"), QStringLiteral("198.18.0.1"));
+    QCOMPARE(manager->deviceBySn("SN00000A"), again);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->data(model->index(0), FoundDeviceModel::IsSelected), QVariant(false));
+}
+
+void TstDeviceManager::callsFromNetworkThread()
+{
+    Device* a = add(QStringLiteral("A"), QStringLiteral("SN00000A"), QStringLiteral("198.18.0.1"));
+    QPointer<Device> b = add(QStringLiteral("B"), QStringLiteral("SN00000B"), QStringLiteral("198.18.0.2"));
+    Q_UNUSED(b);
+
+    QThread* gui = QThread::currentThread();
+    QThread* changedOn = nullptr;
+    connect(model, &QAbstractItemModel::dataChanged, this, [&] { changedOn = QThread::currentThread(); },
+        Qt::DirectConnection);
+
+    Device* found = nullptr;
+    QThread* worker = QThread::create([&] {
+        manager->markDeviceAsAuthenticated("SN00000A");
+        found = manager->deviceBySn("SN00000A");
+    });
+    worker->start();
+    QVERIFY(worker->wait(5000));
+    delete worker;
+
+    QCOMPARE(found, a);
+    QTRY_VERIFY(a->isLoggedIn());
+    QVERIFY(a->foundDevice()->connectionStatus);
+    QTRY_VERIFY(changedOn);
+    QCOMPARE(changedOn, gui);  // the model is changed on its own thread only
+    QCOMPARE(model->data(model->index(0), FoundDeviceModel::LoggedIn), QVariant(true));
+
+    QThread* resetOn = nullptr;
+    connect(model, &QAbstractItemModel::modelReset, this, [&] { resetOn = QThread::currentThread(); },
+        Qt::DirectConnection);
+    worker = QThread::create([&] { manager->removeAllDevices(); });
+    worker->start();
+    QVERIFY(worker->wait(5000));
+    delete worker;
+    QVERIFY(!manager->deviceBySn("SN00000A"));
+    QTRY_VERIFY(resetOn);
+    QCOMPARE(resetOn, gui);
+    QCOMPARE(model->rowCount(), 0);
+    QTRY_VERIFY(b.isNull());
+}
+
+void TstDeviceManager::networkButtonOpensDialog()
+{
+    add(QStringLiteral("A"), QStringLiteral("SN00000A"), QStringLiteral("198.18.0.1"));
+    Device* b = add(QStringLiteral("B"), QStringLiteral("SN00000B"), QStringLiteral("198.18.0.2"));
+    QSignalSpy open(manager, &DeviceManager::networkDialogOpen);
+    emit model->networkBtnClicked(1);
+    emit model->networkBtnClicked(2);
+    emit model->networkBtnClicked(-1);
+    QCOMPARE(open.count(), 1);
+    QCOMPARE(open.at(0).at(0).value<Device*>(), b);
+}
+
+void TstDeviceManager::updatedNetworkIsForwarded()
+{
+    Device* a = add(QStringLiteral("A"), QStringLiteral("SN00000A"), QStringLiteral("198.18.0.1"));
+    QSignalSpy changed(manager, &DeviceManager::networkConfigurationChanged);
+    a->updateNetworkConfiguration(QStringLiteral("10.0.0.2"), 8, QStringLiteral("10.0.0.1"), false);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<const Device*>(), a);
+}
+
+QTEST_GUILESS_MAIN(TstDeviceManager)
+#include "tst_devicemanager.moc"

@@ -1,0 +1,391 @@
+#include "appsetup.h"
+#include "configfileslist.h"
+#include "device.h"
+#include "devicemanager.h"
+#include "founddevicemodel.h"
+#include "mainwindow.h"
+#include "modelmanager.h"
+#include "proxyfoundmodel.h"
+#include "qmllistview.h"
+#include "ryconfig.h"
+
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTranslator>
+#include <QtTest>
+
+// The device list scene as the main window shows it: FoundDevices.qml in a QmlListView over the
+// found-device model, with the configuration list behind each row's combo box.
+class TstFoundDevices : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sceneLoadsWithHeader();
+    void newRowStartsUnselected();
+    void comboFollowsConfigurationList();
+    void chosenConfigurationStaysWithItsName();
+    void networkButtonAndStatusFollowLogin();
+    void tickingSelects();
+    void selectAllTicksEveryRow();
+    void labelAndDmxEdits();
+    void clearThenAddShowsOneRow();
+    void polishTexts();
+    void mainWindowShowsList();
+
+private:
+    Device* addDevice(const QString& name, const QString& sn);
+    void addConfig(const QString& name);
+    QList<QQuickItem*> rowItems(int row);
+    QQuickItem* combo(int row) { return rowItems(row).value(2); }
+    QStringList comboEntries(int row);
+    void click(QQuickItem* item);
+
+    QObject* owner = nullptr;
+    ModelManager* modelManager = nullptr;
+    DeviceManager* deviceManager = nullptr;
+    FoundDeviceModel* model = nullptr;
+    ConfigFilesList* configs = nullptr;
+    QmlListView* view = nullptr;
+};
+
+void TstFoundDevices::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    AppSetup::registerMetaTypes();
+    AppSetup::setIdentity();
+}
+
+void TstFoundDevices::init()
+{
+    owner = new QObject;
+    modelManager = ModelManager::instance(owner);
+    deviceManager = DeviceManager::instance(owner);
+    model = modelManager->getFoundDevices();
+    configs = modelManager->getConfigFiles();
+    QCOMPARE(configs, ConfigFilesList::instance());
+    QCOMPARE(model, FoundDeviceModel::instance());
+    view = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")), model);
+    QCOMPARE(view->status(), QQuickWidget::Ready);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+}
+
+void TstFoundDevices::cleanup()
+{
+    delete view;
+    view = nullptr;
+    delete owner;
+    owner = nullptr;
+}
+
+Device* TstFoundDevices::addDevice(const QString& name, const QString& sn)
+{
+    auto* device = new Device(name, name, sn, QStringLiteral("198.18.0.1"));
+    const int rows = model->rowCount();
+    deviceManager->addNewDevice(device);
+    if (!QTest::qWaitFor([&] { return model->rowCount() == rows + 1 && rowItems(rows).size() == 7; }))
+        qWarning("row %d was not built", rows);
+    return device;
+}
+
+void TstFoundDevices::addConfig(const QString& name)
+{
+    auto* config = new RyConfig;
+    config->setDeviceName(name);
+    configs->append(config);
+}
+
+QList<QQuickItem*> TstFoundDevices::rowItems(int row)
+{
+    QQuickItem* list = view->rootObject()->childItems().value(0);
+    QQuickItem* rowItem = nullptr;
+    if (list)
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, rowItem), Q_ARG(int, row));
+    if (!rowItem || rowItem->childItems().isEmpty())
+        return {};
+    return rowItem->childItems().at(0)->childItems();
+}
+
+QStringList TstFoundDevices::comboEntries(int row)
+{
+    QStringList entries;
+    QObject* entryModel = combo(row)->property("model").value<QObject*>();
+    auto* list = qobject_cast<QAbstractItemModel*>(entryModel);
+    if (!list)
+        return entries;
+    for (int i = 0; i < list->rowCount(); ++i)
+        entries << list->data(list->index(i, 0), list->roleNames().key("configName")).toString();
+    return entries;
+}
+
+void TstFoundDevices::click(QQuickItem* item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(view, Qt::LeftButton, {}, centre.toPoint());
+}
+
+void TstFoundDevices::sceneLoadsWithHeader()
+{
+    QQuickItem* root = view->rootObject();
+    QCOMPARE(root->property("color").value<QColor>(), QColor(QStringLiteral("#323232")));
+    QCOMPARE(view->size(), QSize(800, 500));
+    QCOMPARE(root->size(), QSizeF(800, 500));
+
+    QQuickItem* list = root->childItems().at(0);
+    QQuickItem* header = list->property("headerItem").value<QQuickItem*>();
+    QVERIFY(header);
+    QCOMPARE(header->property("color").value<QColor>(), QColor(QStringLiteral("#282828")));
+    QCOMPARE(header->height(), 30.0);
+    QStringList texts;
+    for (QQuickItem* item : header->childItems().at(0)->childItems()) {
+        if (item->property("text").isValid())
+            texts << item->property("text").toString();
+    }
+    QCOMPARE(texts, (QStringList{QStringLiteral("Device"), QStringLiteral("New Configuration"),
+                        QStringLiteral("New Device Label"), QStringLiteral("New DMX address"),
+                        QStringLiteral("Network Settings"), QStringLiteral("Status")}));
+}
+
+void TstFoundDevices::newRowStartsUnselected()
+{
+    addConfig(QStringLiteral("Stage"));
+    addConfig(QStringLiteral("Foyer"));
+    Device* device = addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+
+    QCOMPARE(comboEntries(0), (QStringList{QStringLiteral("UNSELECTED"), QStringLiteral("Stage"),
+                                  QStringLiteral("Foyer")}));
+    QCOMPARE(combo(0)->property("currentIndex").toInt(), 0);
+    QCOMPARE(device->foundDevice()->newConfiguration, QStringLiteral("UNSELECTED"));
+}
+
+void TstFoundDevices::comboFollowsConfigurationList()
+{
+    addConfig(QStringLiteral("Stage"));
+    addConfig(QStringLiteral("Foyer"));
+    addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+    addDevice(QStringLiteral("Player 2"), QStringLiteral("SN000002"));
+
+    configs->setCurrentIndex(1);
+    configs->setCurrentItemDeviceName(QStringLiteral("Foyer 2"));
+    const QStringList renamed{QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer 2")};
+    QCOMPARE(comboEntries(0), renamed);
+    QCOMPARE(comboEntries(1), renamed);
+
+    addConfig(QStringLiteral("Bar"));
+    QCOMPARE(comboEntries(1).last(), QStringLiteral("Bar"));
+    QCOMPARE(comboEntries(1).size(), 4);
+
+    configs->setCurrentIndex(0);
+    configs->removeCurrentConfig();
+    const QStringList removed{QStringLiteral("UNSELECTED"), QStringLiteral("Foyer 2"), QStringLiteral("Bar")};
+    QCOMPARE(comboEntries(0), removed);
+    QCOMPARE(comboEntries(1), removed);
+
+    // A row built after the changes sees the list as it is now.
+    addDevice(QStringLiteral("Player 3"), QStringLiteral("SN000003"));
+    QCOMPARE(comboEntries(2), removed);
+}
+
+void TstFoundDevices::chosenConfigurationStaysWithItsName()
+{
+    addConfig(QStringLiteral("Stage"));
+    addConfig(QStringLiteral("Foyer"));
+    addConfig(QStringLiteral("Bar"));
+    Device* device = addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+    const QSharedPointer<FoundDevice> fd = device->foundDevice();
+
+    // The user picks "Foyer" in the row.
+    QQuickItem* box = combo(0);
+    box->setProperty("currentIndex", 2);
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 2));
+    QCOMPARE(fd->newConfiguration, QStringLiteral("Foyer"));
+
+    // Renamed: the row shows and uploads the new name.
+    configs->setCurrentIndex(1);
+    configs->setCurrentItemDeviceName(QStringLiteral("Foyer new"));
+    QCOMPARE(box->property("currentText").toString(), QStringLiteral("Foyer new"));
+    QCOMPARE(fd->newConfiguration, QStringLiteral("Foyer new"));
+
+    // A configuration above it goes: the row keeps its choice.
+    configs->setCurrentIndex(0);
+    configs->removeCurrentConfig();
+    QCOMPARE(box->property("currentIndex").toInt(), 1);
+    QCOMPARE(box->property("currentText").toString(), QStringLiteral("Foyer new"));
+    QCOMPARE(fd->newConfiguration, QStringLiteral("Foyer new"));
+
+    // One below it goes: nothing changes for the row.
+    configs->setCurrentIndex(1);
+    configs->removeCurrentConfig();
+    QCOMPARE(box->property("currentText").toString(), QStringLiteral("Foyer new"));
+
+    // The chosen one goes: the row falls back to no configuration.
+    configs->setCurrentIndex(0);
+    configs->removeCurrentConfig();
+    QCOMPARE(comboEntries(0), QStringList{QStringLiteral("UNSELECTED")});
+    QCOMPARE(box->property("currentText").toString(), QStringLiteral("UNSELECTED"));
+    QCOMPARE(fd->newConfiguration, QStringLiteral("UNSELECTED"));
+}
+
+void TstFoundDevices::networkButtonAndStatusFollowLogin()
+{
+    addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+    Device* second = addDevice(QStringLiteral("Player 2"), QStringLiteral("SN000002"));
+
+    QQuickItem* button = rowItems(1).at(5);
+    QQuickItem* status = rowItems(1).at(6);
+    QCOMPARE(button->property("text").toString(), QStringLiteral("Network"));
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(status->property("text").toString(), QStringLiteral("Disconnected"));
+    QCOMPARE(status->property("color").value<QColor>(), QColor(Qt::red));
+
+    QSignalSpy open(deviceManager, &DeviceManager::networkDialogOpen);
+    click(button);
+    QCOMPARE(open.count(), 0);
+
+    deviceManager->markDeviceAsAuthenticated("SN000002");
+    QTRY_VERIFY(button->isEnabled());
+    QCOMPARE(status->property("text").toString(), QStringLiteral("Connected"));
+    QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("green")));
+    QVERIFY(!rowItems(0).at(5)->isEnabled());
+    QCOMPARE(rowItems(0).at(6)->property("text").toString(), QStringLiteral("Disconnected"));
+
+    click(button);
+    QCOMPARE(open.count(), 1);
+    QCOMPARE(open.at(0).at(0).value<Device*>(), second);
+}
+
+void TstFoundDevices::tickingSelects()
+{
+    addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+    Device* second = addDevice(QStringLiteral("Player 2"), QStringLiteral("SN000002"));
+    QSignalSpy login(deviceManager, &DeviceManager::anyUnauthenticatedDeviceSelected);
+
+    click(rowItems(1).at(0));
+    QVERIFY(second->foundDevice()->isSelected);
+    QCOMPARE(deviceManager->selectedModel()->rowCount(), 1);
+    QCOMPARE(deviceManager->selectedDevices(), QVector<Device*>{second});
+    QCOMPARE(login.count(), 1);
+    QCOMPARE(login.at(0).at(0).toBool(), true);
+
+    click(rowItems(1).at(0));
+    QVERIFY(!second->foundDevice()->isSelected);
+    QCOMPARE(deviceManager->selectedModel()->rowCount(), 0);
+    QCOMPARE(login.last().at(0).toBool(), false);
+}
+
+void TstFoundDevices::selectAllTicksEveryRow()
+{
+    addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+    addDevice(QStringLiteral("Player 2"), QStringLiteral("SN000002"));
+    addDevice(QStringLiteral("Player 3"), QStringLiteral("SN000003"));
+    QQuickItem* header = view->rootObject()->childItems().at(0)->property("headerItem").value<QQuickItem*>();
+    QQuickItem* all = header->childItems().at(0)->childItems().at(0);
+
+    click(all);
+    QCOMPARE(deviceManager->selectedModel()->rowCount(), 3);
+    // Unticking one row leaves the others and the header box as they are.
+    click(rowItems(1).at(0));
+    QCOMPARE(deviceManager->selectedModel()->rowCount(), 2);
+    QVERIFY(all->property("checked").toBool());
+    click(all);
+    QCOMPARE(deviceManager->selectedModel()->rowCount(), 0);
+}
+
+void TstFoundDevices::labelAndDmxEdits()
+{
+    Device* device = addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+    device->foundDevice()->newDmx = 12;
+    model->setData(model->index(0), 12, FoundDeviceModel::NewDmx);
+    QQuickItem* label = rowItems(0).at(3);
+    QQuickItem* spin = rowItems(0).at(4);
+    QCOMPARE(label->property("text").toString(), QStringLiteral("Player 1"));
+    QCOMPARE(spin->property("value").toInt(), 12);
+
+    label->forceActiveFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClicks(view, QStringLiteral(" left"));
+    QCOMPARE(device->foundDevice()->newLabel, QStringLiteral("Player 1 left"));
+    QCOMPARE(device->foundDevice()->deviceName, QStringLiteral("Player 1"));
+
+    // The up button of the spin box writes the DMX address.
+    QTest::mouseClick(view, Qt::LeftButton, {},
+        spin->mapToScene(QPointF(spin->width() - 15, spin->height() / 4)).toPoint());
+    QCOMPARE(device->foundDevice()->newDmx, 13);
+}
+
+void TstFoundDevices::clearThenAddShowsOneRow()
+{
+    addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+    addDevice(QStringLiteral("Player 2"), QStringLiteral("SN000002"));
+    deviceManager->removeAllDevices();
+    // The next answer arrives before the model has been cleared.
+    deviceManager->addNewDevice(new Device(QStringLiteral("Player 1"), QStringLiteral("Player 1"),
+        QStringLiteral("SN000001"), QStringLiteral("198.18.0.1")));
+    QQuickItem* list = view->rootObject()->childItems().at(0);
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+    QCOMPARE(model->rowCount(), 1);
+    QTRY_COMPARE(rowItems(0).size(), 7);
+    QCOMPARE(rowItems(0).at(1)->property("text").toString(), QStringLiteral("Player 1"));
+}
+
+void TstFoundDevices::polishTexts()
+{
+    QTranslator translator;
+    QVERIFY(AppSetup::applyLanguage(translator, 1));
+    delete view;
+    view = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")), model);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+
+    QQuickItem* header = view->rootObject()->childItems().at(0)->property("headerItem").value<QQuickItem*>();
+    QCOMPARE(header->childItems().at(0)->childItems().at(1)->property("text").toString(),
+        QStringLiteral("Urządzenie"));
+    QCOMPARE(header->childItems().at(0)->childItems().at(4)->property("text").toString(),
+        QStringLiteral("Nowy adres DMX"));
+    QCOMPARE(rowItems(0).at(5)->property("text").toString(), QStringLiteral("Sieć"));
+    QCOMPARE(rowItems(0).at(6)->property("text").toString(), QStringLiteral("Rozłączony"));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+void TstFoundDevices::mainWindowShowsList()
+{
+    // The window makes its own services.
+    cleanup();
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("scrollDevices"));
+    QVERIFY(scroll);
+    auto* list = qobject_cast<QmlListView*>(scroll->widget());
+    QVERIFY(list);
+    QCOMPARE(list->status(), QQuickWidget::Ready);
+    QCOMPARE(list->resizeMode(), QQuickWidget::SizeRootObjectToView);
+    QCOMPARE(list->rootObject()->size(), QSizeF(list->size()));
+
+    ModelManager* manager = ModelManager::instance();
+    QCOMPARE(manager->parent(), &window);
+    QCOMPARE(DeviceManager::instance()->parent(), &window);
+    QCOMPARE(list->rootContext()->contextProperty(QStringLiteral("modelManager")).value<QObject*>(),
+        static_cast<QObject*>(manager));
+    QCOMPARE(list->rootContext()->contextProperty(QStringLiteral("listModel")).value<QObject*>(),
+        static_cast<QObject*>(manager->getFoundDevices()));
+    QCOMPARE(manager->getConfigFiles(), ConfigFilesList::instance());
+
+    view = list;
+    model = manager->getFoundDevices();
+    deviceManager = DeviceManager::instance();
+    addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+    QCOMPARE(rowItems(0).at(1)->property("text").toString(), QStringLiteral("Player 1"));
+    view = nullptr;
+}
+
+QTEST_MAIN(TstFoundDevices)
+#include "tst_founddevices.moc"
