@@ -1,4 +1,5 @@
 #include "changepassworddialog.h"
+#include "controlwidget.h"
 #include "logindialog.h"
 #include "messageboxcatcher.h"
 #include "ryknetworkconfig.h"
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTranslator>
 #include <QtTest>
 
 class TestDeviceDialogs : public QObject
@@ -247,6 +249,33 @@ private slots:
         QCOMPARE(mask->value(), 24);
         QCOMPARE(mask->minimum(), 1);
         QCOMPARE(mask->maximum(), 32);
+    }
+
+    // Polish catalogue: the dialogs speak Polish, the control dialog and a few labels stay English.
+    void polishTexts()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("polish.qm"), QStringLiteral(":/translations")));
+        QCoreApplication::installTranslator(&translator);
+        {
+            LoginDialog login;
+            QCOMPARE(child<QPushButton>(login, "pbDefaultPassword")->text(), QStringLiteral("Hasło domyślne"));
+            QCOMPARE(child<QPushButton>(login, "pbCancel")->text(), QStringLiteral("Anuluj"));
+            login.setDeviceHost(QStringLiteral("198.18.0.5"));
+            QCOMPARE(child<QLabel>(login, "m_descriptionLabel")->text(), QStringLiteral("Wprowadź hasło dla 198.18.0.5"));
+            ChangePasswordDialog change;
+            QCOMPARE(child<QLabel>(change, "label_2")->text(), QStringLiteral("Nowe hasło:"));
+            RykNetworkConfig net;
+            QCOMPARE(child<QLabel>(net, "label_4")->text(), QStringLiteral("DHCP:"));
+            QCOMPARE(child<QLabel>(net, "label")->text(), QStringLiteral("Ip:"));
+            QCOMPARE(child<QPushButton>(net, "OkButton")->text(), QStringLiteral("OK"));
+            QCOMPARE(child<QLabel>(net, "label_5")->text(), QStringLiteral("Brama:"));
+            QCOMPARE(child<QPushButton>(net, "CancelButton")->text(), QStringLiteral("Anuluj"));
+            ControlWidget control;
+            QCOMPARE(control.windowTitle(), QStringLiteral("Control"));
+            QCOMPARE(child<QPushButton>(control, "pBLSingle")->text(), QStringLiteral("LOOP\nSINGLE"));
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 };
 
