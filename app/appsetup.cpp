@@ -1,5 +1,8 @@
 #include "appsetup.h"
 #include "metatypes.h"
+#include "qurlinfo.h"
+#include "device.h"
+#include "founddevice.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -22,6 +25,11 @@ void registerMetaTypes()
         "QVector<std::tuple<QString, QString, QString>>");
     qRegisterMetaType<uint8_t>("uint8_t");
     qRegisterMetaType<uint16_t>("uint16_t");
+    qRegisterMetaType<QUrlInfo>("QUrlInfo");
+    qRegisterMetaType<QSharedPointer<FoundDevice>>("QSharedPointer<FoundDevice>");
+    qRegisterMetaType<Device*>("Device*");
+    qRegisterMetaType<QVector<Device*>>("QVector<Device*>");
+    qRegisterMetaType<QVector<QByteArray>>("QVector<QByteArray>");
 }
 
 void setIdentity()

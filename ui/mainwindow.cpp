@@ -1,13 +1,30 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "configfileslist.h"
+#include "contactwindow.h"
 #include "notificationmanager.h"
+#include "playerfiles.h"
+#include "copier.h"
+#include "resetfiles.h"
+#include "usbstickmanager.h"
+#include "ryconfig.h"
+#include "waitdialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSettings>
+
+#include <memory>
+
+const QVector<int> MainWindow::reservedPorts = {50000, 50002, 50003, 50555};
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -21,29 +38,57 @@ MainWindow::MainWindow(QWidget* parent)
         restoreGeometry(geometry);
 
     notificationManager = NotificationManager::instance(this);
+    usbStickManager = new UsbStickManager(this);
     notificationManager->setParentWidget(this);
+
+    // The one list of the process; when the model manager made it already, this is the same object.
+    configFiles = ConfigFilesList::instance(this);
+    ui->lWConfigs->setModel(configFiles);
 
     ui->lbUdpPortUsed->hide();
     ui->tWTracks->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tWTracks->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
+    waitDialog = new WaitDialog(this);
     copierThread = new QThread(this);
     copierThread->setObjectName(QStringLiteral("copierThread"));
-    copierThread->start();
+    copier = new Copier;
+    copier->moveToThread(copierThread);
+    copierThread->start(QThread::InheritPriority);
     networkThread = new QThread(this);
     networkThread->setObjectName(QStringLiteral("networkThread"));
     networkThread->start(QThread::InheritPriority);
 
+    // The copier lives on its own thread: all of these are queued.
+    connect(copier, &Copier::setInfo, waitDialog, &WaitDialog::setInfo);
+    connect(this, &MainWindow::copyFiles, copier, &Copier::copyFiles);
+    connect(this, &MainWindow::removeFiles, copier, &Copier::removeFiles);
+    connect(copier, &Copier::endTask, waitDialog, &QWidget::hide);
+    connect(copier, &Copier::okTask, this, &MainWindow::showEndTask);
+    connect(copier, &Copier::removeFailed, this, &MainWindow::storageRemoveFailed);
+    connect(copier, &Copier::copyFailed, this, &MainWindow::storageCopyFailed);
+
+    connect(ui->actionSave, &QAction::triggered, this, &MainWindow::save);
+    connect(ui->actionOpen, &QAction::triggered, this, &MainWindow::open);
     connect(ui->actionExit, &QAction::triggered, qApp, &QApplication::quit);
+    connect(ui->actionRead, &QAction::triggered, this, &MainWindow::readUsb);
+    connect(ui->actionWrite, &QAction::triggered, this, &MainWindow::writeToUsb);
     connect(ui->actionEnglish, &QAction::triggered, this, &MainWindow::setEnglishLng);
     connect(ui->actionPolish, &QAction::triggered, this, &MainWindow::setPolishLng);
     connect(ui->actionAbout_Qt, &QAction::triggered, qApp, &QApplication::aboutQt);
     connect(ui->actionAbout, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(ui->actionContact, &QAction::triggered, this, &MainWindow::showContact);
+    connect(ui->actionResetNetwork, &QAction::triggered, this, &MainWindow::createResetNetworkFile);
+    connect(ui->actionResetPassword, &QAction::triggered, this, &MainWindow::createResetPasswordFile);
+    connect(ui->actionResetFactory, &QAction::triggered, this, &MainWindow::createResetFactoryFile);
+
+    connectConfigEditors();
 }
 
 MainWindow::~MainWindow()
 {
     stopThread(copierThread);
+    delete copier;
     stopThread(networkThread);
     delete ui;
 }
@@ -98,4 +143,531 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QSettings settings;
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     event->accept();
+}
+
+void MainWindow::showContact()
+{
+    ContactWindow contact;
+    contact.exec();
+}
+
+// ---- Configuration list and editors ----
+
+void MainWindow::connectConfigEditors()
+{
+    ConfigFilesList* list = configFiles;
+    connect(ui->pBAddConfig, &QPushButton::released, this, [this] { addConfig(new RyConfig); });
+    connect(ui->pBDelConfig, &QPushButton::released, list, &ConfigFilesList::removeCurrentConfig);
+    connect(ui->pBDuplicateConfig, &QPushButton::released, list, &ConfigFilesList::duplicateCurrentConfig);
+    connect(ui->lWConfigs->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex& current) { currentConfigChanged(current.row()); });
+    connect(ui->lEDevName, &QLineEdit::textChanged, this, &MainWindow::applyDeviceNameRule);
+    connect(ui->sBBaseChannel, QOverload<int>::of(&QSpinBox::valueChanged), list,
+        &ConfigFilesList::setCurrentItemDeviceChannel);
+    connect(ui->sBImageInterval, QOverload<int>::of(&QSpinBox::valueChanged), list,
+        &ConfigFilesList::setCurrentItemImageInterval);
+    connect(ui->cBNoDMXAction, QOverload<int>::of(&QComboBox::currentIndexChanged), list,
+        &ConfigFilesList::setCurrentItemNoDmxAction);
+    connect(ui->cBNoDMXAction, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+        &MainWindow::setNoDMXMode);
+    connect(ui->sBNoDMXTrack, QOverload<int>::of(&QSpinBox::valueChanged), list,
+        &ConfigFilesList::setCurrentItemNoDmxTrack);
+    connect(ui->cBNoDMXMode, QOverload<int>::of(&QComboBox::currentIndexChanged), list,
+        &ConfigFilesList::setCurrentItemNoDmxMode);
+    connect(ui->sBNoDMXVolume, QOverload<int>::of(&QSpinBox::valueChanged), list,
+        &ConfigFilesList::setCurrentItemNoDmxVolume);
+    connect(ui->cBShowOsd, &QCheckBox::toggled, list, &ConfigFilesList::setCurrentItemShowOsd);
+    connect(ui->cBOsdLang, QOverload<int>::of(&QComboBox::currentIndexChanged), list,
+        &ConfigFilesList::setCurrentItemOsdLanguage);
+    connect(ui->rBUDP, &QRadioButton::toggled, list, &ConfigFilesList::setCurrentItemControlSource);
+    connect(ui->rBUDP, &QRadioButton::clicked, ui->sBUDPPort, [this] { ui->sBUDPPort->setEnabled(true); });
+    connect(ui->rbDMX, &QRadioButton::clicked, ui->sBUDPPort, [this] { ui->sBUDPPort->setEnabled(false); });
+    connect(ui->sBUDPPort, QOverload<int>::of(&QSpinBox::valueChanged), this, &MainWindow::onUdpPortValueChanged);
+    connect(ui->pBAddFile, &QPushButton::released, this, &MainWindow::addFile);
+    connect(ui->pBAddEmpty, &QPushButton::released, this, &MainWindow::addEmpty);
+    connect(ui->pBRemove, &QPushButton::released, this, &MainWindow::removeCurrent);
+    connect(ui->pBRemoveAll, &QPushButton::released, this, &MainWindow::removeAllFiles);
+    connect(ui->pBUp, &QPushButton::released, this, &MainWindow::moveUp);
+    connect(ui->pBDown, &QPushButton::released, this, &MainWindow::moveDown);
+    connect(ui->pBOpenConfig, &QPushButton::released, this, &MainWindow::open);
+    connect(ui->pBSaveConfig, &QPushButton::released, this, &MainWindow::save);
+
+    // The view moves its current row while the removal is still being announced, and the list then
+    // points its current index at another row. Take the view's row again once the row is gone, so
+    // the editors and the record they write to are the same one.
+    connect(list, &QAbstractItemModel::rowsRemoved, this,
+        [this] { currentConfigChanged(ui->lWConfigs->selectionModel()->currentIndex().row()); });
+}
+
+void MainWindow::addConfig(RyConfig* config)
+{
+    configFiles->append(config);
+}
+
+void MainWindow::applyDeviceNameRule(const QString& text)
+{
+    // A name needs a word that does not begin with "UNSELECTED", the device list's "no configuration".
+    static const QRegularExpression valid(QStringLiteral("\\b(?!UNSELECTED)\\b\\S+"));
+    if (valid.match(text).hasMatch())
+        configFiles->setCurrentItemDeviceName(text);
+    else
+        ui->lEDevName->backspace();  // changes the text again, so the rule runs again
+}
+
+void MainWindow::currentConfigChanged(int index)
+{
+    blockWidgetsSignals(true);
+    RyConfig* config = index >= 0 ? configFiles->at(index) : nullptr;
+    if (!config) {
+        ui->frameCfg->setEnabled(false);
+        blockWidgetsSignals(false);
+        return;
+    }
+    configFiles->setCurrentIndex(index);
+
+    ui->lEDevName->setText(config->deviceName());
+    ui->sBBaseChannel->setValue(config->channel());
+    ui->sBImageInterval->setValue(int(config->imageInterval()));
+    ui->cBNoDMXAction->setCurrentIndex(config->noDmxAction());
+    // Its signal is blocked here, so the panel would keep the previous configuration's state.
+    setNoDMXMode(config->noDmxAction());
+    ui->sBNoDMXTrack->setValue(config->noDmxTrack());
+    ui->cBNoDMXMode->setCurrentIndex(config->noDmxMode());
+    ui->sBNoDMXVolume->setValue(config->noDmxVolume());
+    ui->cBShowOsd->setChecked(config->showOsd());
+    ui->cBOsdLang->setCurrentIndex(config->osdLanguage());
+    ui->sBUDPPort->setEnabled(config->udpControl());
+    ui->sBUDPPort->setValue(int(config->udpPort()));
+
+    ui->tWTracks->setUpdatesEnabled(false);
+    ui->tWTracks->clear();
+    ui->tWTracks->setRowCount(0);
+    if (config->udpControl())
+        ui->rBUDP->setChecked(true);
+    else
+        ui->rbDMX->setChecked(true);
+    ui->lbUdpPortUsed->setVisible(isPortReserved(int(config->udpPort()), ui->sBUDPPort));
+    for (const QString& track : config->tracks()) {
+        const int row = ui->tWTracks->rowCount();
+        ui->tWTracks->insertRow(row);
+        ui->tWTracks->setItem(row, 0, new QTableWidgetItem(track));
+    }
+    ui->tWTracks->setUpdatesEnabled(true);
+    ui->frameCfg->setEnabled(true);
+    blockWidgetsSignals(false);
+}
+
+void MainWindow::blockWidgetsSignals(bool block)
+{
+    const QList<QWidget*> editors = {ui->lEDevName, ui->sBBaseChannel, ui->sBImageInterval, ui->cBNoDMXAction,
+        ui->sBNoDMXTrack, ui->cBNoDMXMode, ui->sBNoDMXVolume, ui->cBShowOsd, ui->cBOsdLang, ui->rbDMX, ui->rBUDP,
+        ui->sBUDPPort, ui->tWTracks};
+    for (QWidget* editor : editors)
+        editor->blockSignals(block);
+}
+
+void MainWindow::setNoDMXMode(int mode)
+{
+    ui->wNoDMX->setVisible(mode == 0);
+}
+
+bool MainWindow::isPortReserved(int port, QSpinBox* spinBox)
+{
+    const bool reserved = reservedPorts.contains(port);
+    spinBox->setStyleSheet(reserved ? QStringLiteral("border: 1px solid red") : QStringLiteral("border: 0px"));
+    if (!spinBox->isEnabled())
+        spinBox->setStyleSheet(QStringLiteral("border: 0px"));
+    spinBox->repaint();
+    return reserved;
+}
+
+void MainWindow::onUdpPortValueChanged(int port)
+{
+    auto* spinBox = qobject_cast<QSpinBox*>(sender());
+    const bool reserved = isPortReserved(port, spinBox ? spinBox : ui->sBUDPPort);
+    if (!reserved)
+        configFiles->setCurrentItemUdpPort(port);
+    ui->lbUdpPortUsed->setVisible(reserved);
+}
+
+// ---- Playlist ----
+
+void MainWindow::showMaximumTracks()
+{
+    QMessageBox::warning(this, tr("Maximum tracks"), tr("All tracks are set. You can not add another one"));
+}
+
+void MainWindow::rememberMediaDirectory(const QString& path)
+{
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        lastMediaDirectory = QFileInfo(path).absolutePath();
+}
+
+void MainWindow::padCurrentTracks(int rows)
+{
+    // After "remove all" the record's playlist is shorter than the table; empty slots in between
+    // keep a new entry at the position the table shows.
+    RyConfig* config = configFiles->currentConfig();
+    if (!config)
+        return;
+    while (config->tracks().size() < rows)
+        config->appendTrack(RyConfig::placeholder());
+}
+
+void MainWindow::appendTrackRow(const QString& text)
+{
+    const int row = ui->tWTracks->rowCount();
+    ui->tWTracks->insertRow(row);
+    ui->tWTracks->setItem(row, 0, new QTableWidgetItem(text));
+    padCurrentTracks(row);
+    configFiles->appendTrack(configFiles->currentIndex(), text);
+}
+
+void MainWindow::storeTrack(int row, const QString& text)
+{
+    padCurrentTracks(row);
+    if (RyConfig* config = configFiles->currentConfig()) {
+        if (config->tracks().size() == row)
+            config->appendTrack(text);
+        else
+            config->setTrack(row, text);
+    }
+}
+
+void MainWindow::addEmpty()
+{
+    if (ui->tWTracks->rowCount() >= maxTracks) {
+        showMaximumTracks();
+        return;
+    }
+    appendTrackRow(RyConfig::placeholder());
+}
+
+void MainWindow::addFile()
+{
+    static const QString filter = QStringLiteral(
+        "*.mkv *.avi *.mp4 *.mpeg *.ogg *.mp3 *.mov *.flv *.wmv *.mpg *.jpeg *.png *.jpg");
+    const QString directory = lastMediaDirectory.isEmpty() ? QDir::homePath() : lastMediaDirectory;
+    QTableWidgetItem* current = ui->tWTracks->currentItem();
+    const bool onPlaceholder = current && current->text() == RyConfig::placeholder();
+
+    if (ui->tWTracks->rowCount() >= maxTracks) {
+        if (!current) {
+            showMaximumTracks();
+            return;
+        }
+        if (!onPlaceholder)
+            return;
+        const QStringList chosen = chooseFiles(FileQuestion::OpenFile, tr("Insert file"), directory, filter);
+        if (chosen.isEmpty() || chosen.first().isEmpty())
+            return;
+        rememberMediaDirectory(chosen.first());
+        current->setText(chosen.first());
+        storeTrack(current->row(), chosen.first());
+        return;
+    }
+
+    const QStringList files = chooseFiles(FileQuestion::OpenFiles, tr("Insert files"), directory, filter);
+    if (files.isEmpty())
+        return;
+    rememberMediaDirectory(files.first());
+    if (files.size() == 1) {
+        if (onPlaceholder) {
+            current->setText(files.first());
+            storeTrack(current->row(), files.first());
+        } else {
+            appendTrackRow(files.first());
+        }
+        return;
+    }
+    for (const QString& file : files) {
+        if (ui->tWTracks->rowCount() >= maxTracks)
+            break;
+        appendTrackRow(file);
+    }
+}
+
+void MainWindow::removeCurrent()
+{
+    QTableWidgetItem* current = ui->tWTracks->currentItem();
+    if (!current)
+        return;
+    current->setText(RyConfig::placeholder());
+    configFiles->setTrack(configFiles->currentIndex(), current->row(), RyConfig::placeholder());
+}
+
+void MainWindow::removeAllFiles()
+{
+    configFiles->clearTracks(configFiles->currentIndex());
+    for (int row = 0; row < ui->tWTracks->rowCount(); ++row) {
+        if (QTableWidgetItem* item = ui->tWTracks->item(row, 0))
+            item->setText(RyConfig::placeholder());
+        else
+            ui->tWTracks->setItem(row, 0, new QTableWidgetItem(RyConfig::placeholder()));
+    }
+}
+
+void MainWindow::moveUp()
+{
+    QTableWidgetItem* current = ui->tWTracks->currentItem();
+    if (!current || current->row() == 0)
+        return;
+    const int row = current->row();
+    QTableWidgetItem* moving = ui->tWTracks->takeItem(row, 0);
+    QTableWidgetItem* other = ui->tWTracks->takeItem(row - 1, 0);
+    ui->tWTracks->setItem(row - 1, 0, moving);
+    ui->tWTracks->setItem(row, 0, other);
+    ui->tWTracks->setCurrentItem(moving);
+    storeTrack(row - 1, moving->text());
+    storeTrack(row, other ? other->text() : RyConfig::placeholder());
+}
+
+void MainWindow::moveDown()
+{
+    QTableWidgetItem* current = ui->tWTracks->currentItem();
+    if (!current || current->row() >= ui->tWTracks->rowCount() - 1)
+        return;
+    const int row = current->row();
+    QTableWidgetItem* moving = ui->tWTracks->takeItem(row, 0);
+    QTableWidgetItem* other = ui->tWTracks->takeItem(row + 1, 0);
+    ui->tWTracks->setItem(row + 1, 0, moving);
+    ui->tWTracks->setItem(row, 0, other);
+    ui->tWTracks->setCurrentItem(moving);
+    storeTrack(row, other ? other->text() : RyConfig::placeholder());
+    storeTrack(row + 1, moving->text());
+}
+
+// ---- config.ini files ----
+
+QStringList MainWindow::chooseFiles(FileQuestion question, const QString& caption, const QString& directory,
+    const QString& filter)
+{
+    if (fileChooser)
+        return fileChooser(question, caption, directory, filter);
+    QString one;
+    switch (question) {
+    case FileQuestion::OpenFiles:
+        return QFileDialog::getOpenFileNames(this, caption, directory, filter);
+    case FileQuestion::OpenFile:
+        one = QFileDialog::getOpenFileName(this, caption, directory, filter);
+        break;
+    case FileQuestion::SaveFile:
+        one = QFileDialog::getSaveFileName(this, caption, directory, filter);
+        break;
+    }
+    return one.isEmpty() ? QStringList() : QStringList{one};
+}
+
+QStorageInfo MainWindow::configuredStorage() const
+{
+    return usbStickManager->findStorage() ? usbStickManager->storage() : QStorageInfo();
+}
+
+void MainWindow::open()
+{
+    const QStorageInfo storage = configuredStorage();
+    const QStringList chosen = chooseFiles(FileQuestion::OpenFile, tr("Open config file"), QDir::homePath(),
+        QStringLiteral("*.ini"));
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    const QString path = chosen.first();
+    if (storage.isValid() && path.contains(storage.rootPath())) {
+        QMessageBox::information(this, tr("Config read"),
+            tr("You can not open config file, that exists on configured storage. Just read configuration from usb."));
+        return;
+    }
+    auto config = std::make_unique<RyConfig>();
+    if (!config->readFromFile(path)) {
+        QMessageBox::critical(this, tr("Config error"), tr("This config contains errors!"));
+        return;
+    }
+    addConfig(config.release());
+}
+
+void MainWindow::save()
+{
+    RyConfig* config = configFiles->currentConfig();
+    if (!config)
+        return;
+    const QStringList chosen = chooseFiles(FileQuestion::SaveFile, tr("Save File"),
+        QDir::homePath() + QStringLiteral("/config.ini"), tr("RY512 configs (*.ini"));
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    if (!config->writeToFile(chosen.first(), true))
+        QMessageBox::critical(this, tr("Write error"),
+            tr("Error durning writing config! Probably you don't have write permissions"));
+}
+
+// ---- Storage ----
+
+QStringList MainWindow::playlistRows() const
+{
+    QStringList rows;
+    const QString placeholder = RyConfig::placeholder();
+    for (int row = 0; row < ui->tWTracks->rowCount(); ++row) {
+        const QTableWidgetItem* item = ui->tWTracks->item(row, 0);
+        if (item && item->text() != placeholder)
+            rows << item->text();
+    }
+    return rows;
+}
+
+void MainWindow::writeToUsb()
+{
+    storagePath.clear();
+    storageRemoveFailures.clear();
+    storageCopyFailures.clear();
+    if (!usbStickManager->findStorage()) {
+        QMessageBox::critical(this, tr("Storage"), tr("No proper storage found! Please mount proper storage."));
+        return;
+    }
+    const QStorageInfo storage = usbStickManager->storage();
+    if (storage.isReadOnly()) {
+        QMessageBox::critical(this, tr("Storage"), tr("Current storage is read only filesystem!"));
+        return;
+    }
+    storagePath = storage.rootPath();
+
+    // A configuration read from a medium names its media bare: they lie next to its config.ini.
+    QVector<QString> rows = playlistRows().toVector();
+    if (const RyConfig* config = configFiles->currentConfig())
+        PlayerFiles::resolveRelativePaths(config->filePath(), rows);
+    QFileInfoList playlist;
+    for (const QString& path : rows)
+        playlist << QFileInfo(path);
+    QFileInfoList copyList;
+    QFileInfoList unused;
+    UsbStickManager::compareWithStorage(storagePath, playlist, &copyList, &unused);
+
+    bool removeUnused = false;
+    if (!unused.isEmpty()) {
+        removeUnused = QMessageBox::question(this, tr("Unused files"),
+                           tr("Current storage contains unused files. Remove those files?"),
+                           QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    }
+    qint64 bytesFreed = 0;
+    QStringList unusedNames;
+    if (removeUnused) {
+        for (const QFileInfo& file : unused) {
+            bytesFreed += file.size();
+            unusedNames << file.fileName();
+        }
+    }
+    // A changed file counts in full: its new copy is complete before the old one goes.
+    qint64 bytesNeeded = 0;
+    for (const QFileInfo& file : copyList)
+        bytesNeeded += file.size();
+    if (storage.bytesAvailable() + bytesFreed < bytesNeeded) {
+        QMessageBox::critical(this, tr("No space on device"),
+            tr("Current storage is too small to write current configuration. Abort"));
+        return;
+    }
+
+    QRect area(0, 0, 300, 200);
+    area.moveCenter(geometry().center());
+    waitDialog->setGeometry(area);
+    waitDialog->show();
+    // Both go to the one copier thread, so the removal is over before the copying starts.
+    if (removeUnused)
+        emit removeFiles(storagePath, unusedNames);
+    emit copyFiles(storagePath, copyList);
+    qDebug() << "after create";
+}
+
+void MainWindow::storageRemoveFailed(QString fileName, QString error)
+{
+    storageRemoveFailures << QStringLiteral("%1: %2").arg(fileName, error);
+}
+
+void MainWindow::storageCopyFailed(QString fileName, QString error)
+{
+    storageCopyFailures << QStringLiteral("%1: %2").arg(fileName, error);
+}
+
+bool MainWindow::writeStorageConfig(RyConfig& config)
+{
+    const QString path = storagePath + QStringLiteral("/config.ini");
+    return config.writeToFile(path, false);
+}
+
+void MainWindow::showEndTask()
+{
+    // A configuration naming files that are not on the medium would only mislead the player, so
+    // config.ini is written only when every media file got there.
+    if (!storageCopyFailures.isEmpty()) {
+        QString text = tr("Storage is not configured. These files could not be copied to it:\n%1")
+                           .arg(storageCopyFailures.join(QLatin1Char('\n')));
+        if (!storageRemoveFailures.isEmpty())
+            text += QLatin1String("\n\n")
+                + tr("These unused files could not be removed:\n%1").arg(storageRemoveFailures.join(QLatin1Char('\n')));
+        QMessageBox::critical(this, tr("Storage"), text);
+        return;
+    }
+    RyConfig* config = configFiles->currentConfig();
+    if (config) {
+        if (!writeStorageConfig(*config)) {
+            QMessageBox::critical(this, tr("Storage"), tr("Cannot write the configuration file to the storage."));
+            return;
+        }
+    }
+    if (!storageRemoveFailures.isEmpty()) {
+        QMessageBox::critical(this, tr("Storage"),
+            tr("These unused files could not be removed from the storage:\n%1")
+                .arg(storageRemoveFailures.join(QLatin1Char('\n'))));
+        return;
+    }
+    if (config)
+        QMessageBox::information(this, tr("Success"), tr("Storage is now configured."));
+}
+
+void MainWindow::readUsb()
+{
+    if (!usbStickManager->findStorage()) {
+        QMessageBox::critical(this, tr("Storage"), tr("No proper storage found! Please mount proper storage."));
+        return;
+    }
+    const QString path = usbStickManager->storage().rootPath() + QStringLiteral("/config.ini");
+    if (!QFileInfo::exists(path)) {
+        QMessageBox::critical(this, tr("Config error"), tr("Current device doesn't contain proper config file!"));
+        return;
+    }
+    auto config = std::make_unique<RyConfig>();
+    if (!config->readFromFile(path)) {
+        QMessageBox::critical(this, tr("Config error"), tr("This config contains errors!"));
+        return;
+    }
+    addConfig(config.release());
+}
+
+// ---- Reset files ----
+
+void MainWindow::createResetFile(int kind)
+{
+    if (!usbStickManager->findStorage()) {
+        notificationManager->showError(tr("Storage"), tr("No proper storage found! Please mount proper storage."));
+        return;
+    }
+    const QString volume = usbStickManager->storage().name();
+    if (usbStickManager->createResetFile(kind)) {
+        notificationManager->showInformation(tr("Reset file"), tr("Reset file successfully created on %1").arg(volume));
+    } else {
+        notificationManager->showError(tr("Reset file"),
+            tr("Cannot create reset file on %1: %2").arg(volume, usbStickManager->lastError()));
+    }
+}
+
+void MainWindow::createResetNetworkFile()
+{
+    createResetFile(ResetFiles::Network);
+}
+
+void MainWindow::createResetPasswordFile()
+{
+    createResetFile(ResetFiles::Password);
+}
+
+void MainWindow::createResetFactoryFile()
+{
+    createResetFile(ResetFiles::Factory);
 }

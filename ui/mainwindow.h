@@ -1,13 +1,24 @@
 #pragma once
 
+#include <QFileInfoList>
 #include <QMainWindow>
+#include <QStorageInfo>
+#include <QStringList>
 #include <QThread>
+
+#include <functional>
 
 namespace Ui {
 class MainWindow;
 }
 
+class ConfigFilesList;
+class Copier;
 class NotificationManager;
+class QSpinBox;
+class RyConfig;
+class UsbStickManager;
+class WaitDialog;
 
 class MainWindow : public QMainWindow
 {
@@ -18,13 +29,51 @@ public:
 
     bool transferActive() const { return isTransferActive; }
 
+    // Every file question of the window goes through one chooser. The application uses the
+    // framework's file dialogs; a test puts in its own answers so that no dialog blocks it.
+    enum class FileQuestion { OpenFile, OpenFiles, SaveFile };
+    using FileChooser = std::function<QStringList(FileQuestion question, const QString& caption,
+        const QString& directory, const QString& filter)>;
+    void setFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
+
+    // Ports of the players' own protocols; refused as UDP control port.
+    static const QVector<int> reservedPorts;
+    static constexpr int maxTracks = 85;
+
+signals:
+    void copyFiles(QString destPath, QFileInfoList files);
+    void removeFiles(QString path, QStringList files);
+
 public slots:
+    void showEndTask();
     void setIsTransferActive(bool isTransferActive);
 
 private slots:
     void showAbout();
+    void showContact();
+    void save();
+    void open();
+    void addConfig(RyConfig* config);
     void setPolishLng();
     void setEnglishLng();
+    void addFile();
+    void addEmpty();
+    void removeCurrent();
+    void removeAllFiles();
+    void moveUp();
+    void moveDown();
+    void setNoDMXMode(int mode);
+    void writeToUsb();
+    void readUsb();
+    void currentConfigChanged(int index);
+    void blockWidgetsSignals(bool block);
+    void createResetNetworkFile();
+    void createResetPasswordFile();
+    void createResetFactoryFile();
+    void onUdpPortValueChanged(int port);
+    // Files the copier could not remove or copy, collected until the write ends.
+    void storageRemoveFailed(QString fileName, QString error);
+    void storageCopyFailed(QString fileName, QString error);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -32,12 +81,35 @@ protected:
 private:
     void storeLanguage(int language);
     static void stopThread(QThread* thread);
+    void createResetFile(int kind);
+    QStringList playlistRows() const;
+    bool writeStorageConfig(RyConfig& config);
+
+    // Configuration editing
+    void connectConfigEditors();
+    void applyDeviceNameRule(const QString& text);
+    bool isPortReserved(int port, QSpinBox* spinBox);
+    QStringList chooseFiles(FileQuestion question, const QString& caption, const QString& directory,
+        const QString& filter);
+    QStorageInfo configuredStorage() const;
+    void showMaximumTracks();
+    void rememberMediaDirectory(const QString& path);
+    void appendTrackRow(const QString& text);
+    void storeTrack(int row, const QString& text);
+    void padCurrentTracks(int rows);
 
     Ui::MainWindow* ui;
+    WaitDialog* waitDialog = nullptr;
+    Copier* copier = nullptr;
+    UsbStickManager* usbStickManager = nullptr;
     NotificationManager* notificationManager = nullptr;
+    ConfigFilesList* configFiles = nullptr;
+    FileChooser fileChooser;
     bool isTransferActive = false;
     QString lastMediaDirectory;
     QString storagePath;
+    QStringList storageRemoveFailures;
+    QStringList storageCopyFailures;
 
     // Worker threads; the copier and the network service are moved onto them.
     QThread* copierThread = nullptr;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QVector>
+
+class RyConfig;
+
+// The configurations of the running program, shown in the main window and offered to the device list.
+// One per process; whoever asks first through instance() decides its parent.
+class ConfigFilesList : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Roles { ConfigName = Qt::UserRole + 1 };
+
+    static ConfigFilesList* instance(QObject* parent = nullptr);
+    ~ConfigFilesList() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Takes ownership; the current row stays.
+    void append(RyConfig* config);
+    int currentIndex() const { return currentIndex_; }
+    void setCurrentIndex(int row) { currentIndex_ = row; }
+    RyConfig* currentConfig() const;
+    RyConfig* at(int row) const;
+    // First row of that exact name; names need not be unique.
+    RyConfig* findByName(const QString& name) const;
+
+    // Playlist edits of the record at row; row -1 does nothing.
+    void appendTrack(int row, const QString& track);
+    void clearTracks(int row);
+    void setTrack(int row, int trackRow, const QString& track);
+
+public slots:
+    void removeCurrentConfig();
+    void duplicateCurrentConfig();
+    void setCurrentItemDeviceName(QString name);
+    void setCurrentItemDeviceChannel(int channel);
+    void setCurrentItemImageInterval(int interval);
+    void setCurrentItemNoDmxAction(int action);
+    void setCurrentItemNoDmxTrack(int track);
+    void setCurrentItemNoDmxMode(int mode);
+    void setCurrentItemNoDmxVolume(int volume);
+    void setCurrentItemShowOsd(bool show);
+    void setCurrentItemOsdLanguage(int language);
+    void setCurrentItemControlSource(bool udpControl);
+    void setCurrentItemUdpPort(int udpPort);
+
+private:
+    explicit ConfigFilesList(QObject* parent);
+
+    QVector<RyConfig*> configs;
+    QHash<int, QByteArray> roles;
+    int currentIndex_ = -1;
+
+    static ConfigFilesList* instance_;
+};

@@ -1,0 +1,106 @@
+#include "copier.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+constexpr qint64 kCopyBlock = 1024 * 1024;
+constexpr int kEndDelayMs = 1500;
+}
+
+Copier::Copier(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void Copier::removeFiles(QString path, QStringList files)
+{
+    qDebug() << "copier: remove on" << QThread::currentThread()->objectName();
+    for (const QString& name : files) {
+        emit setInfo(tr("Removing file %1").arg(name), 0);
+        QFile file(path + QLatin1Char('/') + name);
+        if (!file.remove()) {
+            qDebug() << "copier: cannot remove" << name << file.errorString();
+            emit removeFailed(name, file.errorString());
+        }
+    }
+}
+
+bool Copier::copyFile(const QString& source, const QString& target, QString* error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return false;
+    }
+    // A read-only old copy could not be replaced on every file system.
+    if (QFile::exists(target))
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner | QFile::WriteUser);
+
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = out.errorString();
+        return false;
+    }
+    QByteArray buffer(kCopyBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got < 0) {
+            *error = in.errorString();
+            out.cancelWriting();
+            return false;
+        }
+        if (got == 0)
+            break;
+        // A short write carries no error; writing the rest then fails with the reason (e.g. disk full).
+        for (qint64 done = 0; done < got;) {
+            const qint64 n = out.write(buffer.constData() + done, got - done);
+            if (n <= 0) {
+                *error = out.errorString();
+                out.cancelWriting();
+                return false;
+            }
+            done += n;
+        }
+    }
+    // commit() does not notice a failed flush of its buffer (it would rename a short file over the
+    // old one), so the last block is flushed and checked here.
+    if (!out.flush()) {
+        *error = out.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    // Renames over the old file; on failure the temporary file is removed.
+    if (!out.commit()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+void Copier::copyFiles(QString destPath, QFileInfoList files)
+{
+    qDebug() << "copier: copy on" << QThread::currentThread()->objectName();
+    for (const QFileInfo& file : files) {
+        emit setInfo(tr("Copying file %1").arg(file.fileName()), 0);
+        const QString target = destPath + QLatin1Char('/') + file.fileName();
+        QString error;
+        if (copyFile(file.filePath(), target, &error)) {
+            qDebug() << "copy file:" << file.fileName();
+        } else {
+            qDebug() << "copier: cannot copy" << file.fileName() << error;
+            emit copyFailed(file.fileName(), error);
+        }
+    }
+    qDebug() << "end";
+    emit endTask();
+    QTimer::singleShot(kEndDelayMs, this, &Copier::showEnd);
+}
+
+void Copier::showEnd()
+{
+    emit okTask();
+}

@@ -1,0 +1,61 @@
+#include "resetfiles.h"
+#include "filecrypt.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+ResetFiles::ResetFiles(QObject* parent)
+    : QObject(parent)
+    , fileCrypt(new FileCrypt(this))
+{
+}
+
+QString ResetFiles::fileName()
+{
+    return QStringLiteral(".__ry512__reset");
+}
+
+QByteArray ResetFiles::plainContent(int kind)
+{
+    QJsonObject object;
+    if (kind == Network || kind == Factory)
+        object.insert(QStringLiteral("network"), true);
+    if (kind == Password || kind == Factory)
+        object.insert(QStringLiteral("password"), true);
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+bool ResetFiles::create(int kind, const QString& rootPath)
+{
+    // Without a medium the path would fall to the system's root folder.
+    if (rootPath.isEmpty()) {
+        errorText = tr("No storage");
+        return false;
+    }
+    const QString path = QStringLiteral("%1/%2").arg(rootPath, fileName());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        errorText = file.errorString();
+        qDebug() << "Cannot open:" << path << errorText;
+        return false;
+    }
+
+    const QByteArray cipher = fileCrypt->encrypt(plainContent(kind));
+    bool ok = file.write(cipher) == cipher.size() && file.flush();
+    if (ok) {
+        file.close();
+        ok = file.error() == QFileDevice::NoError;
+    }
+    if (!ok) {
+        // A short reset file would only be garbage to the player: do not leave one behind.
+        errorText = file.errorString();
+        qDebug() << "Cannot write:" << path << errorText;
+        file.close();
+        file.remove();
+        return false;
+    }
+    errorText.clear();
+    return true;
+}

@@ -1,0 +1,6 @@
+#include "zipfile.h"
+
+ZipFile::ZipFile(QObject* parent)
+    : QObject(parent)
+{
+}

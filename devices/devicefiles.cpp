@@ -1,0 +1,6 @@
+#include "devicefiles.h"
+
+DeviceFiles::DeviceFiles(QObject* parent)
+    : QObject(parent)
+{
+}

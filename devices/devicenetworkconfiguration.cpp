@@ -1,0 +1,6 @@
+#include "devicenetworkconfiguration.h"
+
+DeviceNetworkConfiguration::DeviceNetworkConfiguration(QObject* parent)
+    : QObject(parent)
+{
+}

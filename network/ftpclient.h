@@ -1,0 +1,65 @@
+#pragma once
+
+#include "qurlinfo.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+class QFtp;
+
+// Moves whole sets of files between the tool and one player over FTP.
+class FtpClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FtpClient(QObject* parent = nullptr);
+    ~FtpClient() override;
+
+    // The players listen on 21; tests point the client at their own servers.
+    void setPort(quint16 port) { ftpPort = port; }
+    quint16 port() const { return ftpPort; }
+    void setTimeout(int msecs) { timeoutMsecs = msecs; }
+
+public slots:
+    void getFiles(QString url, QVector<QByteArray> fileNames, QString path);
+    void sendFiles(QString url, QVector<QString> fileNames);
+    void sendFile(QString url, QString path);
+
+signals:
+    void transferProgress(double remainChunks);
+    void filesDownloaded(bool ok, QString path);
+    void filesUploaded(bool ok, QString hostAddr);
+
+private slots:
+    void onReadyRead();
+    void onListInfoGotten(QUrlInfo info);
+    void onTransferProgress(qint64 done, qint64 total);
+    void onCommandFinished(int id, bool error);
+    void proceedDownloadFile();
+    void proceedUploadFile();
+
+private:
+    enum Direction { NoDirection, Download, Upload };
+
+    void connectFtp(const QString& url);
+    void dropFtp();
+    void failSet(const QString& reason);
+    static bool acceptableName(const QString& name);
+
+    QFtp* ftp = nullptr;
+    int fileCount = 0;
+    QString host;
+    QString downloadDir;
+    QList<QPair<QString, QString>> transferQueue;
+    QFile file;
+    quint16 ftpPort = 21;
+    int timeoutMsecs = 30000;
+    Direction direction = NoDirection;
+    int transferId = -1;
+    bool setActive = false;
+};

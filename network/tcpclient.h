@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+#include <cstdint>
+
+class NotificationManager;
+class QTcpSocket;
+
+// The one command connection to a player (TCP port 50000). Commands are kept in order with the host
+// each is meant for; the connection moves to the next host only once everything for the previous
+// one was written and answered, or its connection failed, so no command lands on the wrong player
+// and no answer is cut off.
+// Replies are framed by class and status: split and joined TCP segments are both handled.
+class TcpClient : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 CommandPort = 50000;
+    static constexpr int ConnectTimeoutMs = 5000;
+    // A player answers at once; one that stays silent this long is treated as gone.
+    static constexpr int ReplyTimeoutMs = 15000;
+    // No player message comes near this; anything announcing more is not trusted.
+    static constexpr int MaxMessageSize = 1 << 20;
+
+    explicit TcpClient(QObject* parent = nullptr);
+
+    // Length of the first message in `buffer`: > 0 when complete, 0 when more bytes are needed,
+    // -1 when it cannot be a player message (unknown class, counts that cannot fit).
+    static int messageLength(const QByteArray& buffer);
+
+    // Takes received bytes: every complete message is handled in order, the rest is kept.
+    void handleBytes(const QByteArray& bytes);
+
+    QString currentHost() const { return currentHost_; }
+    // Answers still due on the present connection.
+    bool awaitingReply() const { return awaiting_ > 0; }
+
+    // Other than the players' command port: tests only.
+    void setPort(quint16 port) { port_ = port; }
+    void setConnectTimeout(int ms);
+    void setReplyTimeout(int ms);
+
+public slots:
+    // Following sendDatagram calls go to `host`. Always true; the connection is made in the background.
+    bool connectToHost(QString host);
+    void disconnectFromHost();
+    void sendDatagram(QByteArray datagram);
+
+signals:
+    void startSearchDevice();
+    void loginSucceeded(bool succeedded, QByteArray sn);
+    void networkConfigurationReceived(QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp,
+                                      uint16_t port);
+    void filesListReceived(QByteArray sn, QVector<QByteArray> files);
+    void fileSent(bool ok);
+    // The connection to `host` could not be made, broke or fell silent before its answers came;
+    // its commands are lost.
+    void connectionFailed(QString host);
+
+private slots:
+    void onReadyRead();
+
+private:
+    struct Pending {
+        QString host;        // empty: disconnect
+        QByteArray message;  // empty: only connect
+    };
+
+    void schedulePump();
+    void pump();
+    bool previousDone() const;
+    void switchTo(const QString& host);
+    void closeSocket();
+    void write(const QByteArray& message);
+    void onError(QAbstractSocket::SocketError error);
+    void onDisconnected();
+    void fail(const QString& reason);
+    void handleMessage(const QByteArray& message);
+    void notify(const char* slot, const QString& title, const QString& text);
+
+    QTcpSocket* socket;
+    QPointer<NotificationManager> notifications;
+    QString currentHost_;
+    QString target_;
+    QQueue<Pending> queue_;
+    QByteArray buffer_;
+    QTimer* connectTimer_;
+    QTimer* replyTimer_;
+    quint16 port_ = CommandPort;
+    int awaiting_ = 0;  // replies still due on this connection
+    bool closing_ = false;
+    bool pumping_ = false;
+    bool pumpScheduled_ = false;
+};

@@ -1,0 +1,220 @@
+#include "appsetup.h"
+#include "copier.h"
+#include "testmedium.h"
+
+#include <QApplication>
+#include <QThread>
+#include <QtTest>
+
+// Records what the copier reports, received on the test's thread as the main window would.
+class Recorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList events;
+    QStringList failures;
+    bool ended = false;
+    bool ok = false;
+
+public slots:
+    void onInfo(QString text, int duration) { events << QStringLiteral("%1 [%2]").arg(text).arg(duration); }
+    void onEnd() { ended = true; events << QStringLiteral("end"); }
+    void onOk() { ok = true; events << QStringLiteral("ok"); }
+    void onRemoveFailed(QString name, QString error) { failures << QStringLiteral("remove ") + name + QStringLiteral(": ") + error; }
+    void onCopyFailed(QString name, QString error) { failures << QStringLiteral("copy ") + name + QStringLiteral(": ") + error; }
+};
+
+class TestCopier : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void copiesInOrder();
+    void emptyListStillEnds();
+    void replacesFileOfOtherSize();
+    void mediumFillsUp();
+    void smallFilesOnFullMedium();
+    void removesAndReportsFailures();
+
+private:
+    QFileInfo source(const QString& name, qint64 size, char seed = 'a');
+    QStringList mediumEntries() const
+    {
+        return QDir(medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDir::Name);
+    }
+    static QByteArray contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    void copy(const QFileInfoList& files);
+    void remove(const QStringList& names);
+
+    QThread thread;
+    Copier* copier = nullptr;
+    Recorder* recorder = nullptr;
+    QTemporaryDir sources;
+    QString medium;
+};
+
+void TestCopier::initTestCase()
+{
+    AppSetup::registerMetaTypes();
+    thread.setObjectName(QStringLiteral("copierThread"));
+    thread.start();
+}
+
+void TestCopier::cleanupTestCase()
+{
+    thread.quit();
+    thread.wait();
+}
+
+void TestCopier::init()
+{
+    if (!TestMedium::available())
+        QSKIP(qPrintable(TestMedium::unavailableReason()));
+    medium = TestMedium::mount(QStringLiteral("RY512"), 1 << 20);
+    QVERIFY(!medium.isEmpty());
+    copier = new Copier;
+    copier->moveToThread(&thread);
+    recorder = new Recorder;
+    connect(copier, &Copier::setInfo, recorder, &Recorder::onInfo);
+    connect(copier, &Copier::endTask, recorder, &Recorder::onEnd);
+    connect(copier, &Copier::okTask, recorder, &Recorder::onOk);
+    connect(copier, &Copier::removeFailed, recorder, &Recorder::onRemoveFailed);
+    connect(copier, &Copier::copyFailed, recorder, &Recorder::onCopyFailed);
+}
+
+void TestCopier::cleanup()
+{
+    if (copier)
+        copier->deleteLater();
+    copier = nullptr;
+    delete recorder;
+    recorder = nullptr;
+    TestMedium::reset();
+}
+
+QFileInfo TestCopier::source(const QString& name, qint64 size, char seed)
+{
+    QDir(sources.path()).mkpath(QString::number(seed));
+    const QString path = QStringLiteral("%1/%2/%3").arg(sources.path(), QString(QChar(seed)), name);
+    QDir().mkpath(QFileInfo(path).path());
+    if (!TestMedium::writeFile(path, size, seed))
+        qWarning() << "cannot write" << path;
+    return QFileInfo(path);
+}
+
+void TestCopier::copy(const QFileInfoList& files)
+{
+    QMetaObject::invokeMethod(copier, "copyFiles", Qt::QueuedConnection, Q_ARG(QString, medium),
+        Q_ARG(QFileInfoList, files));
+}
+
+void TestCopier::remove(const QStringList& names)
+{
+    QMetaObject::invokeMethod(copier, "removeFiles", Qt::QueuedConnection, Q_ARG(QString, medium),
+        Q_ARG(QStringList, names));
+}
+
+void TestCopier::copiesInOrder()
+{
+    const QFileInfo a = source(QStringLiteral("a.mp4"), 300 * 1024, 'a');
+    const QFileInfo b = source(QStringLiteral("b.jpg"), 1500 * 1024 / 3, 'b');
+    QElapsedTimer timer;
+    timer.start();
+    copy({a, b});
+    QTRY_VERIFY(recorder->ended);
+    QVERIFY(!recorder->ok);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
+    QVERIFY(timer.elapsed() >= 1400);
+    QCOMPARE(recorder->events, (QStringList {QStringLiteral("Copying file a.mp4 [0]"),
+                                   QStringLiteral("Copying file b.jpg [0]"), QStringLiteral("end"), QStringLiteral("ok")}));
+    QVERIFY(recorder->failures.isEmpty());
+    QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("a.mp4"), QStringLiteral("b.jpg")}));
+    QCOMPARE(contents(medium + QStringLiteral("/a.mp4")), contents(a.filePath()));
+    QCOMPARE(contents(medium + QStringLiteral("/b.jpg")), contents(b.filePath()));
+}
+
+void TestCopier::emptyListStillEnds()
+{
+    copy({});
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
+    QCOMPARE(recorder->events, (QStringList {QStringLiteral("end"), QStringLiteral("ok")}));
+}
+
+void TestCopier::replacesFileOfOtherSize()
+{
+    const QString target = medium + QStringLiteral("/clip.mp4");
+    QVERIFY(TestMedium::writeFile(target, 1000, 'x'));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QFileInfo clip = source(QStringLiteral("clip.mp4"), 5000, 'c');
+    copy({clip});
+    QTRY_VERIFY(recorder->ended);
+    QVERIFY(recorder->failures.isEmpty());
+    QCOMPARE(mediumEntries(), QStringList {QStringLiteral("clip.mp4")});
+    QCOMPARE(contents(target), contents(clip.filePath()));
+}
+
+void TestCopier::mediumFillsUp()
+{
+    // The old copy stays until a new one is complete: a copy that runs out of space loses nothing.
+    const QString old = medium + QStringLiteral("/big.mp4");
+    QVERIFY(TestMedium::writeFile(old, 200 * 1024, 'o'));
+    const QByteArray oldContents = contents(old);
+    const QFileInfo big = source(QStringLiteral("big.mp4"), 900 * 1024, 'n');
+    const QFileInfo small = source(QStringLiteral("small.png"), 10 * 1024, 's');
+    const QFileInfo missing(sources.path() + QStringLiteral("/missing.mp3"));
+    copy({big, missing, small});
+    QTRY_VERIFY(recorder->ended);
+    QCOMPARE(recorder->failures.size(), 2);
+    QVERIFY2(recorder->failures[0].startsWith(QStringLiteral("copy big.mp4: ")), qPrintable(recorder->failures[0]));
+    QVERIFY2(recorder->failures[0].contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(recorder->failures[0]));
+    QVERIFY(recorder->failures[1].startsWith(QStringLiteral("copy missing.mp3: ")));
+    QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("big.mp4"), QStringLiteral("small.png")}));
+    QCOMPARE(contents(old), oldContents);
+    QCOMPARE(contents(medium + QStringLiteral("/small.png")), contents(small.filePath()));
+}
+
+void TestCopier::smallFilesOnFullMedium()
+{
+    // A file smaller than the write buffer reaches the medium only when the buffer is flushed; a
+    // flush that fails must not put an empty file in place of the old one.
+    medium = TestMedium::mount(QStringLiteral("RY512"), 8 * 1024);
+    QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/b.txt"), 50, 'o'));
+    const QByteArray old = contents(medium + QStringLiteral("/b.txt"));
+    copy({source(QStringLiteral("a.txt"), 100, 'a'), source(QStringLiteral("b.txt"), 100, 'b')});
+    QTRY_VERIFY(recorder->ended);
+    QCOMPARE(recorder->failures.size(), 1);
+    QVERIFY2(recorder->failures[0].startsWith(QStringLiteral("copy b.txt: ")), qPrintable(recorder->failures[0]));
+    QCOMPARE(contents(medium + QStringLiteral("/b.txt")), old);
+    QCOMPARE(QFileInfo(medium + QStringLiteral("/a.txt")).size(), qint64(100));
+    QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+}
+
+void TestCopier::removesAndReportsFailures()
+{
+    QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/old.mp4"), 100));
+    QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/notes.txt"), 100));
+    QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/keep.jpg"), 100));
+    const QFileInfo fresh = source(QStringLiteral("fresh.mp4"), 1000, 'f');
+    // Removal runs completely before the copy that is queued after it.
+    remove({QStringLiteral("old.mp4"), QStringLiteral("gone.mp4"), QStringLiteral("notes.txt")});
+    copy({fresh});
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
+    QCOMPARE(recorder->events, (QStringList {QStringLiteral("Removing file old.mp4 [0]"),
+                                   QStringLiteral("Removing file gone.mp4 [0]"), QStringLiteral("Removing file notes.txt [0]"),
+                                   QStringLiteral("Copying file fresh.mp4 [0]"), QStringLiteral("end"), QStringLiteral("ok")}));
+    QCOMPARE(recorder->failures.size(), 1);
+    QVERIFY(recorder->failures[0].startsWith(QStringLiteral("remove gone.mp4: ")));
+    QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("fresh.mp4"), QStringLiteral("keep.jpg")}));
+}
+
+RYDECK_MEDIUM_TEST_MAIN(TestCopier)
+#include "tst_copier.moc"

@@ -1,0 +1,115 @@
+#include "appsetup.h"
+#include "mainwindow.h"
+#include "messageboxcatcher.h"
+#include "testmedium.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The main window's storage work on real media: reset files.
+class TestStorageWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup() { TestMedium::reset(); }
+
+    void resetFileActions_data();
+    void resetFileActions();
+    void resetFileWithoutMedium();
+    void resetFileFailures_data();
+    void resetFileFailures();
+
+private:
+    QTemporaryDir settingsDir;
+};
+
+void TestStorageWindow::initTestCase()
+{
+    QVERIFY(settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    AppSetup::setIdentity();
+    AppSetup::registerMetaTypes();
+}
+
+void TestStorageWindow::init()
+{
+    if (!TestMedium::available())
+        QSKIP(qPrintable(TestMedium::unavailableReason()));
+    TestMedium::reset();
+}
+
+void TestStorageWindow::resetFileActions_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("size");
+    QTest::newRow("network") << "actionResetNetwork" << "Create file to reset network" << 32;
+    QTest::newRow("password") << "actionResetPassword" << "Create file to reset password" << 32;
+    QTest::newRow("factory") << "actionResetFactory" << "Create file to factory reset" << 48;
+}
+
+void TestStorageWindow::resetFileActions()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, text);
+    QFETCH(int, size);
+    const QString root = TestMedium::mount(QStringLiteral("RY512"), 1 << 20);
+    QVERIFY(TestMedium::writeFile(root + QStringLiteral("/.__ry512__reset"), 1000));
+    MainWindow w;
+    MessageBoxCatcher catcher;
+    auto* a = w.findChild<QAction*>(action);
+    QVERIFY(a);
+    QCOMPARE(a->text(), text);
+    a->trigger();
+    QTRY_COMPARE(catcher.count(), 1);
+    QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Reset file"));
+    QCOMPARE(catcher.boxes()[0].text, QStringLiteral("Reset file successfully created on RY512"));
+    QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Information);
+    QCOMPARE(QFileInfo(root + QStringLiteral("/.__ry512__reset")).size(), qint64(size));
+}
+
+void TestStorageWindow::resetFileWithoutMedium()
+{
+    const QString other = TestMedium::mount(QStringLiteral("USB"), 1 << 20);
+    MainWindow w;
+    MessageBoxCatcher catcher;
+    w.findChild<QAction*>(QStringLiteral("actionResetFactory"))->trigger();
+    QTRY_COMPARE(catcher.count(), 1);
+    QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Storage"));
+    QCOMPARE(catcher.boxes()[0].text, QStringLiteral("No proper storage found! Please mount proper storage."));
+    QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Critical);
+    QVERIFY(QDir(other).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void TestStorageWindow::resetFileFailures_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only") << true << QString::fromLocal8Bit(strerror(EROFS));
+    QTest::newRow("full") << false << QString::fromLocal8Bit(strerror(ENOSPC));
+}
+
+void TestStorageWindow::resetFileFailures()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+    const QString root = TestMedium::mount(QStringLiteral("RY512"), 64 * 1024, readOnly);
+    if (!readOnly)
+        QVERIFY(!TestMedium::writeFile(root + QStringLiteral("/filler"), 1 << 20));
+    MainWindow w;
+    MessageBoxCatcher catcher;
+    w.findChild<QAction*>(QStringLiteral("actionResetNetwork"))->trigger();
+    QTRY_COMPARE(catcher.count(), 1);
+    QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Reset file"));
+    QCOMPARE(catcher.boxes()[0].text, QStringLiteral("Cannot create reset file on RY512: %1").arg(reason));
+    QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Critical);
+    QVERIFY(!QFileInfo::exists(root + QStringLiteral("/.__ry512__reset")));
+}
+
+RYDECK_MEDIUM_TEST_MAIN(TestStorageWindow)
+#include "tst_storagewindow.moc"

@@ -1,0 +1,38 @@
+#include "filedialoganswerer.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+FileDialogAnswerer::FileDialogAnswerer(QObject* parent)
+    : QObject(parent)
+{
+    connect(&timer_, &QTimer::timeout, this, &FileDialogAnswerer::poll);
+    timer_.start(20);
+}
+
+void FileDialogAnswerer::poll()
+{
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible())
+        return;
+    Question seen;
+    seen.title = dialog->windowTitle();
+    seen.directory = dialog->directory().absolutePath();
+    seen.nameFilters = dialog->nameFilters();
+    seen.fileMode = dialog->fileMode();
+    seen.acceptMode = dialog->acceptMode();
+    questions_.append(seen);
+
+    const QString answer = answers_.isEmpty() ? QString() : answers_.takeFirst();
+    if (answer.isEmpty()) {
+        dialog->reject();
+        return;
+    }
+    dialog->selectFile(answer);
+    // selectFile leaves the name field alone while it has the focus; the dialog reads that field.
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(answer);
+    QMetaObject::invokeMethod(dialog, "accept");  // protected in QFileDialog, a slot all the same
+    if (dialog->isVisible())  // the dialog refused the answer (no such file): do not hang the test
+        dialog->reject();
+}
