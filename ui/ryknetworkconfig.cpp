@@ -1,6 +1,9 @@
 #include "ryknetworkconfig.h"
 #include "ui_ryknetworkconfig.h"
 
+#include "device.h"
+#include "devicenetworkconfiguration.h"
+
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -17,6 +20,22 @@ RykNetworkConfig::RykNetworkConfig(QWidget* parent)
 RykNetworkConfig::~RykNetworkConfig()
 {
     delete ui;
+}
+
+void RykNetworkConfig::setDevice(Device* device)
+{
+    if (!device)
+        return;
+    setWindowTitle(tr("%1 - network settings").arg(device->deviceName()));
+    // Before the player's settings have arrived, show the defaults a new record carries.
+    const DeviceNetworkConfiguration defaults;
+    const DeviceNetworkConfiguration* config = device->networkConfiguration();
+    if (!config)
+        config = &defaults;
+    ui->chBoxDHCP->setChecked(config->dhcp());
+    ui->ipLineEdit->setText(config->ip());
+    ui->sBMaskPrefix->setValue(int(qBound<quint32>(1, config->mask(), 32)));
+    ui->gatewayLineEdit->setText(config->gw());
 }
 
 QHostAddress RykNetworkConfig::parseAddress(const QString& text)

@@ -17,6 +17,8 @@ public:
     explicit RykNetworkConfig(QWidget* parent = nullptr);
     ~RykNetworkConfig() override;
 
+    void setDevice(Device* device);
+
     QHostAddress ipAddress() const;
     QHostAddress gateway() const;
     int maskPrefix() const;

@@ -141,5 +141,9 @@ PLAYLIST</source>
         <source>Wrong gateway</source>
         <translation>Błędna brama</translation>
     </message>
+    <message>
+        <source>%1 - network settings</source>
+        <translation>%1 - ustawienia sieci</translation>
+    </message>
 </context>
 </TS>

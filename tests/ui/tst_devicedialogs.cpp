@@ -1,5 +1,6 @@
 #include "changepassworddialog.h"
 #include "controlwidget.h"
+#include "device.h"
 #include "logindialog.h"
 #include "messageboxcatcher.h"
 #include "ryknetworkconfig.h"
@@ -240,6 +241,63 @@ private slots:
         press(dlg, "CancelButton");  // invalid (empty) fields do not stop Cancel
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QCOMPARE(catcher.count(), 0);
+    }
+
+    void networkFromDevice_data()
+    {
+        QTest::addColumn<bool>("dhcp");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("static /24") << false << 24 << 24;
+        QTest::newRow("dhcp /16") << true << 16 << 16;
+        QTest::newRow("prefix 1") << false << 1 << 1;
+        QTest::newRow("prefix 32") << false << 32 << 32;
+        QTest::newRow("prefix 0 clamped") << false << 0 << 1;
+        QTest::newRow("prefix 33 clamped") << true << 33 << 32;
+        QTest::newRow("prefix 255 clamped") << false << 255 << 32;
+    }
+    void networkFromDevice()
+    {
+        QFETCH(bool, dhcp);
+        QFETCH(int, stored);
+        QFETCH(int, shown);
+        Device device(QStringLiteral("Stage"), QStringLiteral("Stage"), QStringLiteral("A7X03K21"),
+                      QStringLiteral("198.18.0.5"));
+        device.setNetworkConfiguration(QStringLiteral("10.1.2.3"), quint8(stored), QStringLiteral("10.1.2.254"), dhcp);
+
+        RykNetworkConfig dlg;
+        dlg.setDevice(&device);
+        dlg.show();
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Stage - network settings"));
+        QCOMPARE(child<QCheckBox>(dlg, "chBoxDHCP")->isChecked(), dhcp);
+        QCOMPARE(child<QGroupBox>(dlg, "gBStaticSett")->isEnabled(), !dhcp);
+        QCOMPARE(child<QLineEdit>(dlg, "ipLineEdit")->text(), QStringLiteral("10.1.2.3"));
+        QCOMPARE(child<QLineEdit>(dlg, "gatewayLineEdit")->text(), QStringLiteral("10.1.2.254"));
+        QCOMPARE(child<QSpinBox>(dlg, "sBMaskPrefix")->value(), shown);
+
+        // Accepted unchanged, the dialog gives back what the player has.
+        MessageBoxCatcher catcher;
+        press(dlg, "OkButton");
+        QCOMPARE(catcher.count(), 0);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.ipAddress().toString(), QStringLiteral("10.1.2.3"));
+        QCOMPARE(dlg.gateway().toString(), QStringLiteral("10.1.2.254"));
+        QCOMPARE(dlg.maskPrefix(), shown);
+        QCOMPARE(dlg.isDhcp(), dhcp);
+    }
+
+    void networkDeviceWithoutSettingsYet()
+    {
+        Device device(QStringLiteral("Hall"), QStringLiteral("Hall"), QStringLiteral("B0000001"),
+                      QStringLiteral("198.18.0.6"));
+        QVERIFY(!device.networkConfiguration());
+        RykNetworkConfig dlg;
+        dlg.setDevice(&device);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Hall - network settings"));
+        QVERIFY(dlg.isDhcp());
+        QCOMPARE(child<QLineEdit>(dlg, "ipLineEdit")->text(), QStringLiteral("192.168.1.2"));
+        QCOMPARE(child<QLineEdit>(dlg, "gatewayLineEdit")->text(), QStringLiteral("192.168.1.1"));
+        QCOMPARE(dlg.maskPrefix(), 24);
     }
 
     void networkMaskRange()
