@@ -51,7 +51,8 @@ bool RyConfig::readFromFile(const QString& path)
     const int lastBackslash = path.lastIndexOf(QLatin1Char('\\'));
     const QString folder = lastBackslash >= 0 ? path.left(lastBackslash + 1) : QString();
 
-    const int size = settings.beginReadArray(QStringLiteral("playlist"));
+    // A damaged size would make millions of rows; no player holds more than the declared tracks.
+    const int size = qMin(settings.beginReadArray(QStringLiteral("playlist")), kDeclaredTracks);
     for (int i = 0; i < size; ++i) {
         settings.setArrayIndex(i);
         const QString track = settings.value(QStringLiteral("track"), kEmpty).toString();

@@ -206,6 +206,11 @@ private slots:
                                                << "tracks" << QVariant(QStringList());
         QTest::newRow("size beyond the entries") << "config.ini" << QByteArray("[playlist]\n1\\track=a.mp4\n2\\track=Empty\nsize=3\n")
                                                  << "tracks" << QVariant(QStringList{"a.mp4", e, e});
+        // A damaged or hostile size must not make millions of rows; no player holds more than 85.
+        QTest::newRow("huge size") << "config.ini" << QByteArray("[playlist]\n1\\track=a.mp4\nsize=2000000000\n")
+                                   << "tracks" << QVariant(QStringList{"a.mp4"} + placeholders(84));
+        QTest::newRow("size past 85") << "config.ini" << QByteArray("[playlist]\n86\\track=b.mp4\nsize=86\n")
+                                      << "tracks" << QVariant(placeholders(85));
         QTest::newRow("bare name, forward-slash path stays bare") << "config.ini"
             << QByteArray("[playlist]\n1\\track=a.mp4\nsize=1\n") << "tracks" << QVariant(QStringList{"a.mp4"});
         QTest::newRow("full path taken as it is") << "config.ini"
