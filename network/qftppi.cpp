@@ -7,6 +7,8 @@
 
 namespace {
 constexpr int defaultTimeout = 30000;
+// No reply of a working server comes near this; a longer one is not waited for.
+constexpr int maxReplySize = 64 * 1024;
 // Error codes shared with QFtp.
 constexpr int UnknownError = 1;
 constexpr int HostNotFound = 2;
@@ -247,6 +249,10 @@ QString QFtpPI::decode(const QByteArray& line)
 void QFtpPI::readyRead()
 {
     touch();
+    if (m_socket->bytesAvailable() > maxReplySize && (m_waitForDtpToClose || !m_socket->canReadLine())) {
+        replyTooLong(QString::fromLatin1(m_socket->peek(80)));
+        return;
+    }
     if (m_waitForDtpToClose)
         return;
     while (m_socket->canReadLine()) {
@@ -273,9 +279,14 @@ void QFtpPI::readyRead()
                 m_inReply = false;
             } else if (line.startsWith(m_replyCode + QLatin1Char('-'))) {
                 m_replyText += line.mid(4);
-                continue;
             } else {
                 m_replyText += line;
+            }
+            if (m_inReply) {
+                if (m_replyText.size() > maxReplySize) {
+                    replyTooLong(m_replyText.left(80));
+                    return;
+                }
                 continue;
             }
         }
@@ -288,6 +299,12 @@ void QFtpPI::readyRead()
         if (!m_socket->isOpen())
             return;
     }
+}
+
+void QFtpPI::replyTooLong(const QString& start)
+{
+    qDebug() << "ftp: reply too long";
+    dropConnection(UnknownError, tr("Invalid reply from the server: %1").arg(start.trimmed() + QStringLiteral("...")));
 }
 
 void QFtpPI::processReply()

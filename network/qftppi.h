@@ -58,6 +58,7 @@ private slots:
 
 private:
     void processReply();
+    void replyTooLong(const QString& start);
     bool startNextCmd();
     void failCommand(int code, QString text);
     void dropConnection(int code, QString text);

@@ -130,6 +130,13 @@ void TestQFtp::scenarios_data()
     QTest::newRow("bad reply line")
         << login + QStringList{"<TYPE I", ">hello there"} << "get" << false << true << "Invalid reply"
         << QByteArray() << qint64(-1) << 5000;
+    // A server that never ends its reply must not hold the client (and its memory) for ever.
+    QTest::newRow("reply line without end")
+        << login + QStringList{"<TYPE I", "=200 " + QString(200000, QLatin1Char('x'))} << "get" << false << true
+        << "Invalid reply" << QByteArray() << qint64(-1) << 5000;
+    QTest::newRow("multi-line reply without end")
+        << login + QStringList{"<TYPE I", "=200-start\r\n" + QString("200-" + QString(100, QLatin1Char('y')) + "\r\n").repeated(2000)}
+        << "get" << false << true << "Invalid reply" << QByteArray() << qint64(-1) << 5000;
     QTest::newRow("silence until the time-out")
         << login + QStringList{"<TYPE I"} << "get" << false << true << "did not answer" << QByteArray() << qint64(-1)
         << 300;
