@@ -417,6 +417,13 @@ void QFtpPI::processReply()
             failCommand(UnknownError, text);
             return;
         }
+        // A data connection that broke off still gets a success reply from some servers; a binary
+        // file shorter than the size the server gave is not a whole file.
+        if (m_binary && m_currentCmd.startsWith(QLatin1String("RETR ")) && dtp.bytesTotal() > 0
+            && dtp.bytesDone() < dtp.bytesTotal()) {
+            failCommand(UnknownError, tr("The data connection closed before the whole file arrived"));
+            return;
+        }
         m_lastReplyText = m_replyText;
         startNextCmd();
         return;
@@ -472,6 +479,8 @@ bool QFtpPI::startNextCmd()
         return false;
     }
     m_currentCmd = m_pendingCommands.takeFirst();
+    if (m_currentCmd.startsWith(QLatin1String("TYPE ")))
+        m_binary = m_currentCmd.startsWith(QLatin1String("TYPE I"));
     if (m_currentCmd.startsWith(QLatin1String("PASV"))
         && m_socket->localAddress().protocol() == QAbstractSocket::IPv6Protocol
         && m_transferConnectionExtended)

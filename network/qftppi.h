@@ -81,4 +81,5 @@ private:
     bool m_waitForDtpToConnect = false;
     bool m_rawCommand = false;
     bool m_transferConnectionExtended = true;
+    bool m_binary = false;  // the last TYPE sent was binary
 };

@@ -95,6 +95,10 @@
 <context>
     <name>QFtpPI</name>
     <message>
+        <source>The data connection closed before the whole file arrived</source>
+        <translation>Połączenie danych zostało zamknięte przed odebraniem całego pliku</translation>
+    </message>
+    <message>
         <source>Not connected</source>
         <translation>Brak połączenia</translation>
     </message>

@@ -63,7 +63,7 @@ private slots:
 void TestFtpClient::twoEntryDownload()
 {
     FakeFtpServer server(login() + getSteps("clip1.mp4", "1000", {"data 1000"})
-                         + getSteps("config.ini", "6", {"data:[a]\r\n"}));
+                         + getSteps("config.ini", "5", {"data:[a]\r\n"}));
     QTemporaryDir dir;
     FtpClient client;
     client.setPort(server.port());

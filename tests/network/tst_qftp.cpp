@@ -162,6 +162,10 @@ void TestQFtp::scenarios_data()
                                      << qint64(payload.size()) << 5000;
     QTest::newRow("upload of nothing") << login + putSteps() << "putempty" << false << false << QString()
                                        << QByteArray() << qint64(0) << 5000;
+    // The server's size tells a cut-off download from a whole one, whatever the completion reply says.
+    QTest::newRow("download cut short, then 226")
+        << login + replaced(get, ">213 5", {">213 10000"}).mid(0, 9) + QStringList{"data 3000", "dclose", ">226 Transfer complete"}
+        << "get" << false << true << "closed before the whole file arrived" << QByteArray() << qint64(-1) << 5000;
     QTest::newRow("upload cut short, then 226")
         << login + putSteps().mid(0, 9) + QStringList{"wait 10", "dabort", ">226 Transfer complete"} << "putbig" << false
         << true << "closed before the whole file was sent" << QByteArray() << qint64(-1) << 5000;
