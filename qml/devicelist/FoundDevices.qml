@@ -117,6 +117,8 @@ Rectangle {
                     Layout.preferredWidth: 110
                     Layout.fillHeight: true
                     Layout.leftMargin: 10
+                    // The name comes from the network: shown as it is, never as markup.
+                    textFormat: Text.PlainText
                     text: rct.row.deviceName
                 }
 

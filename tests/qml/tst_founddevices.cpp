@@ -36,6 +36,7 @@ private slots:
     void tickingSelects();
     void selectAllTicksEveryRow();
     void labelAndDmxEdits();
+    void nameFromTheNetworkIsPlainText();
     void clearThenAddShowsOneRow();
     void polishTexts();
     void mainWindowShowsList();
@@ -318,6 +319,17 @@ void TstFoundDevices::labelAndDmxEdits()
     QTest::mouseClick(view, Qt::LeftButton, {},
         spin->mapToScene(QPointF(spin->width() - 15, spin->height() / 4)).toPoint());
     QCOMPARE(device->foundDevice()->newDmx, 13);
+}
+
+// Any machine on the show network can answer a search with a name of its own choosing; markup in it
+// must not change what the list shows.
+void TstFoundDevices::nameFromTheNetworkIsPlainText()
+{
+    const QString name = QStringLiteral("A<br>B<br>C");
+    addDevice(name, QStringLiteral("SN000001"));
+    QQuickItem* shown = rowItems(0).at(1);
+    QCOMPARE(shown->property("text").toString(), name);
+    QCOMPARE(shown->property("lineCount").toInt(), 1);
 }
 
 void TstFoundDevices::clearThenAddShowsOneRow()
