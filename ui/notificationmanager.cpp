@@ -49,6 +49,8 @@ void NotificationManager::showNext()
     const Pending next = pending_.dequeue();
     auto* box = new QMessageBox(next.icon, next.title, next.text, QMessageBox::Ok, parentWidget_);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Texts carry what players send; never read them as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::ApplicationModal);
     connect(box, &QMessageBox::finished, this, [this] {
         current_.clear();

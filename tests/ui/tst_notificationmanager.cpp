@@ -1,6 +1,7 @@
 #include "messageboxcatcher.h"
 #include "notificationmanager.h"
 
+#include <QLabel>
 #include <QThread>
 #include <QWidget>
 #include <QtTest>
@@ -54,6 +55,23 @@ private slots:
         QCOMPARE(int(box.icon), icon);
         QCOMPARE(box.buttonCount, 1);
         QCOMPARE(box.buttons, QStringList{"OK"});
+    }
+
+    // Texts carry what players send (serial numbers); markup in them must not change the message.
+    void markupStaysText()
+    {
+        QWidget window;
+        window.show();
+        auto* n = NotificationManager::instance(&window);
+        n->setParentWidget(&window);
+        n->showInformation("Login successful", "Serial number: A<br>B<br>C");
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = window.findChild<QMessageBox*>()));
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Serial number: A<br>B<br>C"));
+        QVERIFY2(label->sizeHint().height() < 2 * label->fontMetrics().lineSpacing(), "shown on several lines");
+        box->close();
     }
 
     void queuedFromAnotherThreadInOrder()
