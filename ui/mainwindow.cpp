@@ -577,6 +577,11 @@ void MainWindow::writeToUsb()
         return;
     }
 
+    // Taken now: the user may choose another configuration before the copier is done.
+    const RyConfig* current = configFiles->currentConfig();
+    storageConfigOrigin = current;
+    storageConfig.reset(current ? new RyConfig(*current) : nullptr);
+
     QRect area(0, 0, 300, 200);
     area.moveCenter(geometry().center());
     waitDialog->setGeometry(area);
@@ -618,6 +623,8 @@ void MainWindow::showEndTask()
         return;
     }
     RyConfig* config = configFiles->currentConfig();
+    if (!config || config != storageConfigOrigin)
+        config = storageConfig.get();
     if (config) {
         if (!writeStorageConfig(*config)) {
             QMessageBox::critical(this, tr("Storage"), tr("Cannot write the configuration file to the storage."));

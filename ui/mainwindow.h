@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 namespace Ui {
 class MainWindow;
@@ -115,6 +116,10 @@ private:
     bool isTransferActive = false;
     QString lastMediaDirectory;
     QString storagePath;
+    // The configuration whose media the copier writes, and a copy of it: config.ini is made from it
+    // at the end, from the copy if the user has chosen another configuration meanwhile.
+    const RyConfig* storageConfigOrigin = nullptr;
+    std::unique_ptr<RyConfig> storageConfig;
     QStringList storageRemoveFailures;
     QStringList storageCopyFailures;
 

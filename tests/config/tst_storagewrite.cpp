@@ -37,6 +37,7 @@ private slots:
     void refusedMedia_data();
     void refusedMedia();
     void readWithoutConfigFile();
+    void otherConfigurationChosenBeforeTheEnd();
 
 private:
     QString local(const QString& name, qint64 size, char seed = 'a');
@@ -417,6 +418,30 @@ void TestStorageWrite::readWithoutConfigFile()
     QCOMPARE(catcher->boxes()[0].title, QStringLiteral("Config error"));
     QCOMPARE(catcher->boxes()[0].text, QStringLiteral("Current device doesn't contain proper config file!"));
     QCOMPARE(ConfigFilesList::instance()->rowCount(), before);
+}
+
+// The wait dialog goes 1.5 s before config.ini is written; a configuration chosen in that time must
+// not land on the medium without its media.
+void TestStorageWrite::otherConfigurationChosenBeforeTheEnd()
+{
+    medium = TestMedium::mount(QStringLiteral("RY512"), 8 << 20);
+    const QString a = local(QStringLiteral("a.mp4"), 10 * 1024, 'a');
+    auto* list = ConfigFilesList::instance();
+    auto* other = new RyConfig;
+    other->setDeviceName(QStringLiteral("Other"));
+    other->setTracks({local(QStringLiteral("b.mp4"), 10 * 1024, 'b')});
+    list->append(other);
+    selectConfiguration({a});
+    write();
+    QTRY_VERIFY(waitHides >= 1);
+    QCOMPARE(catcher->count(), 0);
+    window->findChild<QListView*>(QStringLiteral("lWConfigs"))->setCurrentIndex(list->index(list->rowCount() - 2));
+    QCOMPARE(list->currentConfig(), other);
+    QVERIFY(waitForEnd());
+    QCOMPARE(catcher->boxes().last().text, QStringLiteral("Storage is now configured."));
+    QCOMPARE(mediumEntries(), (QStringList {"a.mp4", "config.ini"}));
+    const QString ini = QString::fromUtf8(contents(medium + "/config.ini"));
+    QVERIFY2(ini.contains(QStringLiteral("devname=Stage")) && ini.contains(QStringLiteral("=a.mp4")), qPrintable(ini));
 }
 
 RYDECK_MEDIUM_TEST_MAIN(TestStorageWrite)
