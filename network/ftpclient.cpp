@@ -191,7 +191,9 @@ void FtpClient::proceedDownloadFile()
         const bool flushed = file.flush();
         file.close();
         if (!flushed || file.error() != QFileDevice::NoError) {
-            failSet(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+            const QString reason = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+            file.remove();  // its end is missing
+            failSet(reason);
             return;
         }
     }

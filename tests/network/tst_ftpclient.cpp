@@ -1,5 +1,6 @@
 #include "fakeftpserver.h"
 #include "ftpclient.h"
+#include "privatemounts.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -58,6 +59,11 @@ private slots:
     void failureInTheRunningDirection_data();
     void failureInTheRunningDirection();
     void localFileCannotBeCreated();
+    void fullDiskLeavesNoPartialFile();
+    void cleanupTestCase() { PrivateMounts::unmountAll(); }
+
+public:
+    QString mountsWhy;
 };
 
 void TestFtpClient::twoEntryDownload()
@@ -247,5 +253,39 @@ void TestFtpClient::localFileCannotBeCreated()
     QCOMPARE(downloaded.first().at(0).toBool(), false);
 }
 
-QTEST_MAIN(TestFtpClient)
+// The last bytes of a file reach the disk only when it is closed; a disk that is full by then must
+// not leave a cut-off file behind next to the reported failure.
+void TestFtpClient::fullDiskLeavesNoPartialFile()
+{
+    if (!PrivateMounts::entered())
+        QSKIP(qPrintable("needs a private mount namespace: " + mountsWhy));
+    QTemporaryDir dir;
+    const QString why = PrivateMounts::mountTmpfs(dir.path(), "size=16k");
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QFile filler(dir.path() + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+
+    FakeFtpServer server(login() + getSteps("a.mp4", "5000", {"data 5000"}));
+    FtpClient client;
+    client.setPort(server.port());
+    QSignalSpy downloaded(&client, &FtpClient::filesDownloaded);
+    client.getFiles(server.host(), {QByteArray("a.mp4")}, dir.path());
+    QVERIFY(downloaded.wait(10000));
+    QCOMPARE(downloaded.first().at(0).toBool(), false);
+    QVERIFY(!QFile::exists(dir.path() + "/a.mp4"));
+}
+
+int main(int argc, char** argv)
+{
+    const QString why = PrivateMounts::enter();  // before any thread exists
+    QCoreApplication app(argc, argv);
+    TestFtpClient test;
+    test.mountsWhy = why;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_ftpclient.moc"
