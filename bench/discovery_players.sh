@@ -14,7 +14,7 @@ counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(250 1000)
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
-net="rb$(pwd | md5sum | cut -c1-6)"
+net="rb$(printf '%x' $$)"  # this run's own
 work=$(mktemp -d /tmp/rybench-XXXXXX)
 emu_pid=""
 cleanup() {

@@ -25,10 +25,9 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 [ -x build/rydeck ] || bash tools/build.sh
 
-net=demo
-dir=/tmp/rydeck-demo
-rm -rf "$dir"
-mkdir -p "$dir"
+# A network of this run's own: a second demo or a test run never tears this one down.
+net="demo$(printf '%x' $$)"
+dir=$(mktemp -d "/tmp/rydeck-$net-XXXXXX")
 tools/testnet.sh up "$net"
 if [ "$keep" -eq 0 ]; then
     trap 'tools/testnet.sh down "$net" >/dev/null' EXIT
@@ -44,7 +43,7 @@ for _ in $(seq 1 300); do
 done
 grep -q "^ryemu: ready" "$dir/emulator.out" || { echo "demo: the emulator did not start" >&2; cat "$dir/emulator.out" >&2; exit 1; }
 cat "$dir/emulator.out"
-echo "demo: players 198.18.0.10 upwards, passwords = serial numbers (RY000001 ...); event logs in $dir/logs"
+echo "demo: network $net; players 198.18.0.10 upwards, passwords = serial numbers (RY000001 ...); event logs in $dir/logs"
 tools/testnet.sh tool "$net" ./build/rydeck || true
 if [ "$keep" -eq 1 ]; then
     echo "demo: network and players still running; stop them with: tools/testnet.sh down $net"

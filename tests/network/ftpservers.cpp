@@ -131,7 +131,7 @@ bool FtpServerProcess::startVsftpd(QString* why)
     conf += QStringLiteral(
         "background=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\nanon_upload_enable=YES\n"
         "anon_other_write_enable=YES\nanon_mkdir_write_enable=NO\nanon_umask=022\nno_anon_password=YES\n"
-        "ftp_username=nobody\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nxferlog_enable=NO\n"
+        "ftp_username=rydeckftp\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nxferlog_enable=NO\n"
         "pasv_enable=YES\nuse_localtime=NO\nconnect_from_port_20=NO\nutf8_filesystem=YES\n"
         "max_clients=50\nmax_per_ip=50\n");
     conf += QStringLiteral("anon_root=%1\nsecure_chroot_dir=%2\nvsftpd_log_file=%3\n")
@@ -143,11 +143,43 @@ bool FtpServerProcess::startVsftpd(QString* why)
         return false;
     }
     f.close();
+    // The anonymous user's home must exist, and which account a machine has (nobody's home is
+    // /nonexistent on Debian) is not ours to rely on: vsftpd runs in a private mount namespace
+    // that sees a passwd file of this server's own, with an account whose home is the tree above.
+    QFile systemPasswd(QStringLiteral("/etc/passwd"));
+    if (!systemPasswd.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("cannot read /etc/passwd");
+        return false;
+    }
+    QByteArray passwd;
+    for (const QByteArray& line : systemPasswd.readAll().split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("rydeckftp:"))
+            passwd += line + '\n';
+    }
+    passwd += "rydeckftp:x:65534:65534:Rydeck test FTP:" + QFile::encodeName(root) + ":/usr/sbin/nologin\n";
+    const QString passwdPath = m_dir.filePath(QStringLiteral("passwd"));
+    QFile p(passwdPath);
+    if (!p.open(QIODevice::WriteOnly) || p.write(passwd) != passwd.size()) {
+        *why = QStringLiteral("cannot write the server's passwd file");
+        return false;
+    }
+    p.close();
+    QFile::setPermissions(passwdPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ReadOther);
+    if (!QFile::exists(QStringLiteral("/usr/bin/unshare"))) {
+        *why = QStringLiteral("unshare (util-linux) is not installed");
+        return false;
+    }
     m_user = QStringLiteral("anonymous");
     m_password = QStringLiteral("test@");
     m_remotePrefix = QStringLiteral("pub/");
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(QStringLiteral("/usr/sbin/vsftpd"), {confPath});
+    // exec keeps the server's pid, so stopping the process stops vsftpd itself.
+    m_process.start(QStringLiteral("/usr/bin/unshare"),
+                    {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                     QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount --bind \"$1\" /etc/passwd && exec /usr/sbin/vsftpd \"$2\""),
+                     QStringLiteral("vsftpd"), passwdPath, confPath});
     if (!m_process.waitForStarted(5000) || !waitForPort(5000)) {
         *why = QStringLiteral("vsftpd did not start: ") + QString::fromLocal8Bit(m_process.readAll());
         stop();
