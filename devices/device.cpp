@@ -13,6 +13,7 @@ Device::Device(const QString& deviceName, const QString& label, const QString& s
     foundDevice_->deviceName = deviceName;
     foundDevice_->newLabel = label;
     foundDevice_->sn = sn;
+    foundDevice_->address = ip;
 }
 
 Device::~Device()

@@ -12,6 +12,7 @@ struct FoundDevice
     QString newConfiguration;  // "UNSELECTED" or empty: no configuration chosen
     QString newLabel;
     QString sn;
+    QString address;  // as found by the search
     qint32 newDmx = 1;
     bool connectionStatus = false;
     bool loggedIn = false;

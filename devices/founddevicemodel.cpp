@@ -52,6 +52,16 @@ QVariant FoundDeviceModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QString FoundDeviceModel::address(int row) const
+{
+    return row >= 0 && row < items.size() ? items.at(row)->address : QString();
+}
+
+QString FoundDeviceModel::serialNumber(int row) const
+{
+    return row >= 0 && row < items.size() ? items.at(row)->sn : QString();
+}
+
 bool FoundDeviceModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (index.row() < 0 || index.row() >= items.size())

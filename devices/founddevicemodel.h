@@ -34,6 +34,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // What tells players apart on site; fixed for the life of a row.
+    Q_INVOKABLE QString address(int row) const;
+    Q_INVOKABLE QString serialNumber(int row) const;
+
 signals:
     void selectedDeviceChanged();
     // Called from the list scene when a row's "Network" button is pressed.

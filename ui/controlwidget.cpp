@@ -43,8 +43,12 @@ ControlWidget::ControlWidget(QWidget* parent)
 
     sendTimer = new QTimer(this);
     sendTimer->setObjectName(QStringLiteral("sendTimer"));
-    connect(sendTimer, &QTimer::timeout, this, &ControlWidget::sendValues);
-    sendValues();
+    // Until the user changes something the packet would carry volume 0 and silence every selected
+    // player in a running show, so the ticks send only after the first change.
+    connect(sendTimer, &QTimer::timeout, this, [this] {
+        if (userActed)
+            sendValues();
+    });
     sendTimer->start(1000);
 }
 
@@ -75,12 +79,14 @@ void ControlWidget::controlToggled(int _id, bool _checked)
 {
     if (!_checked || _id < 0 || _id > 2)
         return;
+    userActed = true;
     // Sent with the next timer tick.
     channelValues[PlaybackChannel] = controlValues[_id];
 }
 
 void ControlWidget::modeToggled(int _id, bool _checked)
 {
+    userActed = true;
     if (_checked && _id >= 0 && _id <= 4)
         channelValues[ModeChannel] = modeValues[_id];
     // The released button reports first, so a change sends the old mode and then the new one.
@@ -94,6 +100,7 @@ void ControlWidget::volumeChanged(int _vol)
     const int percent = (v >> 2) * 100 / 63;
     ui->lVolume->setText(tr("Volume: %1%").arg(percent));
     channelValues[VolumeChannel] = v;
+    userActed = true;
     sendValues();
 }
 
@@ -104,5 +111,6 @@ void ControlWidget::trackChanged(int _value)
     qDebug() << "Track:" << _value;
     qDebug() << "Track value:" << byte;
     channelValues[TrackChannel] = byte;
+    userActed = true;
     sendValues();
 }

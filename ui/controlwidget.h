@@ -12,7 +12,7 @@ class QButtonGroup;
 class QTimer;
 
 // Live control of the selected players: keeps the four channel values and sends them as the
-// 9-byte control packet once a second and on every dial or mode change.
+// 9-byte control packet once a second and on every dial or mode change, from the first change on.
 class ControlWidget : public QDialog
 {
     Q_OBJECT
@@ -40,4 +40,5 @@ private:
     QButtonGroup* modeGroup = nullptr;
     QTimer* sendTimer = nullptr;
     QVector<quint8> channelValues;
+    bool userActed = false;  // nothing is sent before the first change the user makes
 };

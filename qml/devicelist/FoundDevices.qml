@@ -20,10 +20,18 @@ Rectangle {
         spacing: 10
         boundsBehavior: Flickable.StopAtBounds
         header: header
+        // The column titles stay in view while the rows scroll under them.
+        headerPositioning: ListView.OverlayHeader
         delegate: delegate
+        clip: true
         // Rows keep their column widths; a narrower view scrolls them sideways.
-        contentWidth: Math.max(width, 1010)
+        contentWidth: Math.max(width, 1070)
         flickableDirection: Flickable.AutoFlickDirection
+
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+            interactive: true
+        }
 
         ScrollBar.horizontal: ScrollBar {
             orientation: Qt.Horizontal
@@ -39,6 +47,7 @@ Rectangle {
             color: "#282828"
             height: 30
             width: deviceLv.contentWidth
+            z: 2
 
             RowLayout {
                 anchors.fill: parent
@@ -53,7 +62,7 @@ Rectangle {
                 }
                 RyLabel {
                     text: qsTr("Device")
-                    Layout.preferredWidth: 110
+                    Layout.preferredWidth: 150
                     Layout.leftMargin: 10
                 }
                 RyLabel {
@@ -89,7 +98,7 @@ Rectangle {
             property var row: model
 
             color: "transparent"
-            height: 30
+            height: 40
             width: parent ? parent.width : 0
 
             RowLayout {
@@ -114,12 +123,39 @@ Rectangle {
                 }
 
                 RyLabel {
-                    Layout.preferredWidth: 110
+                    id: nameLabel
+                    Layout.preferredWidth: 150
                     Layout.fillHeight: true
                     Layout.leftMargin: 10
                     // The name comes from the network: shown as it is, never as markup.
                     textFormat: Text.PlainText
                     text: rct.row.deviceName
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignTop
+                    // The whole name when it had to be shortened.
+                    property string fullName: truncated ? rct.row.deviceName : ""
+                    ToolTip.text: rct.row.deviceName
+                    ToolTip.visible: nameHover.containsMouse && truncated
+
+                    MouseArea {
+                        id: nameHover
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        acceptedButtons: Qt.NoButton
+                    }
+
+                    // Which player this is on site: its address and serial number.
+                    Text {
+                        objectName: "deviceDetails"
+                        anchors.left: parent.left
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        color: "#707070"
+                        font.pixelSize: 10
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        text: deviceLv.model.address(index) + "  " + deviceLv.model.serialNumber(index)
+                    }
                 }
 
                 RyComboBox {
@@ -149,10 +185,15 @@ Rectangle {
                         }
                     }
 
+                    // A row is built again whenever it scrolls back into view: only a new player starts
+                    // with no configuration, any other row shows the choice it has.
                     Component.onCompleted: {
                         proxyModel.refreshModel()
-                        currentIndex = 0
-                        rct.row.newConfiguration = currentText
+                        var chosen = rct.row.newConfiguration
+                        var i = chosen ? find(chosen) : -1
+                        currentIndex = i > 0 ? i : 0
+                        if (currentText !== chosen)
+                            rct.row.newConfiguration = currentText
                     }
 
                     onActivated: rct.row.newConfiguration = currentText
@@ -194,13 +235,14 @@ Rectangle {
                     }
                 }
 
+                // The label that an upload sends.
                 RyTextField {
                     Layout.preferredWidth: 185
                     Layout.fillHeight: true
                     readOnly: false
-                    text: rct.row.deviceName
+                    text: rct.row.newLabel
                     onTextChanged: {
-                        if (text !== rct.row.deviceName)
+                        if (text !== rct.row.newLabel)
                             rct.row.newLabel = text
                     }
                 }

@@ -40,22 +40,29 @@ class TestControlWidget : public QObject
     }
 
 private slots:
-    void firstTickIsTagAndFourZeros()
+    // Opening the dialog must not silence a running show: its untouched packet carries volume 0.
+    void nothingLeavesBeforeTheUserActs()
     {
         ControlWidget w;
+        w.show();
         QSignalSpy spy(&w, &ControlWidget::sendChannels);
         auto* timer = w.findChild<QTimer*>(QStringLiteral("sendTimer"));
         QVERIFY(timer);
         QVERIFY(timer->isActive());
         QVERIFY(!timer->isSingleShot());
         QCOMPARE(timer->interval(), 1000);
-        QCOMPARE(spy.count(), 0);  // the packet sent while constructing had no receiver
 
         fastTimer(w);
-        QVERIFY(spy.wait(1000));
-        const QByteArray first = spy.first().first().toByteArray();
-        QCOMPARE(first.size(), 9);
-        QCOMPARE(first, QByteArray("ry512\0\0\0\0", 9));
+        QTest::qWait(150);  // several ticks of the shortened timer
+        QCOMPARE(spy.count(), 0);
+
+        // The first change sends at once, and from then on every tick sends.
+        w.findChild<QDial*>("dVolume")->setValue(200);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toByteArray(), packet(0, 0, 0, 200));
+        QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 3, 2000);
+        for (const auto& args : spy)
+            QCOMPARE(args.first().toByteArray(), packet(0, 0, 0, 200));
     }
 
     void playbackControl_data()
@@ -66,8 +73,18 @@ private slots:
         QTest::newRow("pause") << QStringList{"pBPause"} << 0x60;
         QTest::newRow("stop after play") << QStringList{"pBPlay", "pBStop"} << 0x20;
         QTest::newRow("play then pause") << QStringList{"pBPlay", "pBPause"} << 0x60;
-        // Stop is checked by the form only; pressing it again changes nothing.
-        QTest::newRow("stop as opened") << QStringList{"pBStop"} << 0x00;
+    }
+
+    // Stop is checked by the form; pressing it again is no change, so nothing is sent.
+    void pressingTheCheckedStopSendsNothing()
+    {
+        ControlWidget w;
+        w.show();
+        QSignalSpy spy(&w, &ControlWidget::sendChannels);
+        fastTimer(w);
+        click(w, "pBStop");
+        QTest::qWait(150);
+        QCOMPARE(spy.count(), 0);
     }
     void playbackControl()
     {
@@ -180,6 +197,7 @@ private slots:
         w->show();
         QSignalSpy spy(w, &ControlWidget::sendChannels);
         fastTimer(*w);
+        click(*w, "pBPlay");
         QVERIFY(spy.wait(1000));
         w->reject();
         spy.clear();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QListWidget>
+#include <QPixmap>
+#include <QString>
+
+namespace Ui {
+class DeviceProgressWidget;
+}
+
+class IconWidget;
+
+// One row of the progress dialogue: the player's name and its spinner or result symbol.
+class DeviceProgressWidget : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit DeviceProgressWidget(const QString& name, QWidget* parent = nullptr);
+    ~DeviceProgressWidget() override;
+
+    IconWidget* icon() const { return iconWidget; }
+    QString deviceName() const;
+
+public slots:
+    void setIcon(QString iconSrc);
+
+private:
+    Ui::DeviceProgressWidget* ui;
+    IconWidget* iconWidget;
+    QPixmap pixmap{20, 20};
+};
