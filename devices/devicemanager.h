@@ -31,6 +31,8 @@ public:
     ProxyFoundModel* selectedModel() const { return selectedModel_; }
     QVector<Device*> selectedDevices() const;
     Device* deviceBySn(const QByteArray& sn) const;
+    // The listed device found at `ip`; GUI thread.
+    Device* deviceByHost(const QString& ip) const;
 
     void logToSelectedDevices();
     void changePasswordOfSelectedDevices();

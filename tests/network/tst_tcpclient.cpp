@@ -56,11 +56,24 @@ QByteArray be32(quint32 v)
 }
 
 // Every signal of the client as one line, in order.
+// The client only signals its messages; the window shows them through the notification service.
+void showNotifications(TcpClient* c)
+{
+    QObject::connect(c, &TcpClient::notification, NotificationManager::instance(),
+                     [](bool error, QString title, QString text) {
+                         if (error)
+                             NotificationManager::instance()->showError(title, text);
+                         else
+                             NotificationManager::instance()->showInformation(title, text);
+                     }, Qt::QueuedConnection);
+}
+
 class Recorder : public QObject
 {
 public:
     explicit Recorder(TcpClient* c)
     {
+        showNotifications(c);
         connect(c, &TcpClient::loginSucceeded, this,
                 [this](bool ok, QByteArray sn) { log << QString("login %1 %2").arg(ok ? "ok" : "failed", sn); });
         connect(c, &TcpClient::networkConfigurationReceived, this,
@@ -599,6 +612,7 @@ private slots:
         MessageBoxCatcher catcher;
         {
             TcpClient client;
+            showNotifications(&client);
             client.setPort(port);
             client.handleBytes(status(0x0A, "SN9"));
             client.connectToHost("127.0.0.4");
