@@ -4,6 +4,7 @@
 #include "connectionmanager.h"
 #include "device.h"
 #include "deviceaction.h"
+#include "progressdialoguemode.h"
 #include "founddevice.h"
 
 #include "configfileslist.h"
@@ -38,6 +39,7 @@ void registerMetaTypes()
     qRegisterMetaType<QVector<QByteArray>>("QVector<QByteArray>");
     qRegisterMetaType<DeviceAction*>("DeviceAction*");
     qRegisterMetaType<DeviceSnapshot>("DeviceSnapshot");
+    qRegisterMetaType<ProgressDialogueMode>("ProgressDialogueMode");
 
     // Device list and device manager.
     qRegisterMetaType<Device*>("Device*const");

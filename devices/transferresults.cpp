@@ -40,7 +40,7 @@ void TransferResults::onTransferFinished(QString sn, bool ok, QString reason)
 {
     if (haveConfigResult) {
         haveConfigResult = false;
-        if (ok && !configOk) {
+        if (!configOk) {
             ok = false;
             if (reason.isEmpty())
                 reason = configReason;

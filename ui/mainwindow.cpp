@@ -11,10 +11,24 @@
 #include "ryconfig.h"
 #include "waitdialog.h"
 
+#include "changepassworddialog.h"
+#include "changepasswordaction.h"
+#include "connectionmanager.h"
+#include "controldeviceaction.h"
+#include "controlwidget.h"
+#include "deviceactionqueue.h"
 #include "devicemanager.h"
 #include "founddevicemodel.h"
+#include "loginaction.h"
+#include "logindialog.h"
 #include "modelmanager.h"
+#include "progressdialogue.h"
+#include "proxyfoundmodel.h"
 #include "qmllistview.h"
+#include "ryknetworkconfig.h"
+#include "searchscheduler.h"
+#include "setbackgrounddialog.h"
+#include "transferresults.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,8 +38,10 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTimer>
 
 #include <memory>
 
@@ -47,6 +63,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The device list: the model manager first, so the list models become its children.
     modelManager = ModelManager::instance(this);
     deviceManager = DeviceManager::instance(this);
+    actionQueue = DeviceActionQueue::instance(this);
     deviceListView = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")),
         modelManager->getFoundDevices(), this);
     ui->scrollDevices->setWidget(deviceListView);
@@ -70,6 +87,10 @@ MainWindow::MainWindow(QWidget* parent)
     copierThread->start(QThread::InheritPriority);
     networkThread = new QThread(this);
     networkThread->setObjectName(QStringLiteral("networkThread"));
+    connectionManager = ConnectionManager::instance();
+    connectionManager->moveToThread(networkThread);
+    // Goes with its thread, on its thread.
+    connect(networkThread, &QThread::finished, connectionManager, &QObject::deleteLater);
     networkThread->start(QThread::InheritPriority);
 
     // The copier lives on its own thread: all of these are queued.
@@ -96,6 +117,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->actionResetFactory, &QAction::triggered, this, &MainWindow::createResetFactoryFile);
 
     connectConfigEditors();
+    connectDeviceOperations();
 }
 
 MainWindow::~MainWindow()
@@ -117,6 +139,8 @@ void MainWindow::stopThread(QThread* thread)
 void MainWindow::setIsTransferActive(bool isTransferActive)
 {
     this->isTransferActive = isTransferActive;
+    if (searchScheduler)
+        searchScheduler->setTransferActive(isTransferActive);
 }
 
 void MainWindow::showAbout()
@@ -690,4 +714,227 @@ void MainWindow::createResetPasswordFile()
 void MainWindow::createResetFactoryFile()
 {
     createResetFile(ResetFiles::Factory);
+}
+
+// ---- Players ----
+
+void MainWindow::connectDeviceOperations()
+{
+    searchScheduler = new SearchScheduler(this);
+    transferResults = new TransferResults(configFiles, this);
+
+    connect(ui->actionSearch, &QAction::triggered, this, &MainWindow::searchDevices);
+    connect(ui->pBSearch, &QPushButton::released, this, &MainWindow::searchDevices);
+    connect(ui->pbLogin, &QPushButton::released, this, &MainWindow::logToDevice);
+    connect(ui->pbPassword, &QPushButton::released, this, &MainWindow::changeAuthenticationPassword);
+    connect(ui->pBDownloadwFiles, &QPushButton::released, this, &MainWindow::downloadWithFiles);
+    connect(ui->pBUpload, &QPushButton::released, this, &MainWindow::uploadToSelected);
+    connect(ui->pBReboot, &QPushButton::released, this, &MainWindow::rebootSelected);
+    connect(ui->pBControl, &QPushButton::released, this, &MainWindow::controlSelected);
+    connect(ui->pBSetbackground, &QPushButton::released, this, &MainWindow::setBackgroundToselected);
+    // The manager's own searches (after a reboot or a network change) wait for the players to be free.
+    connect(connectionManager, &ConnectionManager::startSearchDevices, searchScheduler,
+        &SearchScheduler::requestSearch);
+    connect(searchScheduler, &SearchScheduler::searchNow, this, &MainWindow::searchDevices);
+    connect(connectionManager, &ConnectionManager::deviceLoggedIn, deviceManager,
+        &DeviceManager::findUnauthenticatedDevice);
+    connect(connectionManager, &ConnectionManager::configDownloaded, transferResults,
+        &TransferResults::onConfigDownloaded);
+    // Every transfer ends once, with its player's serial number; fileSent is part of that end.
+    connect(connectionManager, &ConnectionManager::transferFinished, transferResults,
+        &TransferResults::onTransferFinished);
+    connect(transferResults, &TransferResults::transferEnded, this,
+        [this](QString, bool ok, QString) { emit actionFinished(ok); });
+    connect(deviceManager, &DeviceManager::logToRequested, this, &MainWindow::startLoginToDevices,
+        Qt::QueuedConnection);
+    connect(deviceManager, &DeviceManager::changePasswordRequested, this, &MainWindow::startPasswordChange,
+        Qt::QueuedConnection);
+    connect(deviceManager, &DeviceManager::downloadFilesRequested, this,
+        [this](QVector<Device*> devices) { openProgressDialogue(devices, DownloadMode); });
+    connect(deviceManager, &DeviceManager::uploadFilesRequested, this,
+        [this](QVector<Device*> devices) { openProgressDialogue(devices, UploadMode); });
+    connect(deviceManager, &DeviceManager::setBackgroundRequested, this,
+        [this](QVector<Device*> devices) { openProgressDialogue(devices, BackgroundMode); });
+    connect(deviceManager, &DeviceManager::rebootRequested, connectionManager, &ConnectionManager::rebootDevice,
+        Qt::QueuedConnection);
+    connect(deviceManager, &DeviceManager::networkDialogOpen, this, &MainWindow::openNetworkDialogue);
+    connect(deviceManager, &DeviceManager::selectedDevicesAuthenticated, this, &MainWindow::enableControlButtons);
+    connect(deviceManager, &DeviceManager::anyUnauthenticatedDeviceSelected, ui->pbLogin, &QWidget::setEnabled);
+
+    // The network layer shows no messages itself.
+    connect(connectionManager, &ConnectionManager::notification, this, [this](bool error, QString title, QString text) {
+        if (error)
+            notificationManager->showError(title, text);
+        else
+            notificationManager->showInformation(title, text);
+    });
+}
+
+bool MainWindow::devicesSelected(bool critical)
+{
+    if (deviceManager->selectedModel()->rowCount() > 0)
+        return true;
+    if (critical)
+        notificationManager->showError(tr("No devices"), tr("No selected devices."));
+    else
+        QMessageBox::information(this, tr("No devices"), tr("No selected devices."));
+    return false;
+}
+
+void MainWindow::searchDevices()
+{
+    enableControlButtons(false);
+    ui->pbLogin->setEnabled(false);
+    auto* wait = new WaitDialog(this);
+    wait->setObjectName(QStringLiteral("searchWaitDialog"));
+    wait->setInfo(tr("Searching devices. Please wait"), 750);
+    wait->show();
+    QMetaObject::invokeMethod(connectionManager, "searchDevices", Qt::QueuedConnection);
+}
+
+void MainWindow::logToDevice()
+{
+    if (devicesSelected())
+        deviceManager->logToSelectedDevices();
+}
+
+void MainWindow::startLoginToDevices(QVector<std::tuple<QString, QString, QString>> hosts)
+{
+    SearchScheduler::DialogGuard busy(searchScheduler);
+    for (const auto& [name, sn, host] : qAsConst(hosts)) {
+        LoginDialog dialog;
+        dialog.setWindowTitle(tr("Login to device: %1").arg(name));
+        dialog.setDefaultPassword(sn);
+        dialog.setDeviceHost(host);
+        if (dialog.exec() == QDialog::Accepted)
+            actionQueue->addAction(new LoginAction(qMakePair(host, dialog.password())));
+    }
+}
+
+void MainWindow::changeAuthenticationPassword()
+{
+    if (devicesSelected())
+        deviceManager->changePasswordOfSelectedDevices();
+}
+
+void MainWindow::startPasswordChange(QVector<QPair<QString, QString>> hosts)
+{
+    SearchScheduler::DialogGuard busy(searchScheduler);
+    for (const auto& [name, host] : qAsConst(hosts)) {
+        ChangePasswordDialog dialog;
+        dialog.setWindowTitle(tr("Change password for device: %1").arg(name));
+        if (dialog.exec() == QDialog::Accepted)
+            actionQueue->addAction(
+                new ChangePasswordAction(std::make_tuple(host, dialog.currentPassword(), dialog.newPassword())));
+    }
+}
+
+void MainWindow::downloadWithFiles()
+{
+    if (!devicesSelected())
+        return;
+    QString directory;
+    {
+        SearchScheduler::DialogGuard busy(searchScheduler);
+        directory = QFileDialog::getExistingDirectory(this, tr("Choose dir"), QDir::homePath(),
+            QFileDialog::ShowDirsOnly);
+    }
+    if (directory.isEmpty())
+        return;
+    deviceManager->downloadFromSelectedDevices(directory);
+}
+
+void MainWindow::uploadToSelected()
+{
+    if (devicesSelected())
+        deviceManager->uploadToSelectedDevices();
+}
+
+void MainWindow::rebootSelected()
+{
+    if (devicesSelected())
+        deviceManager->rebootSelectedDevices();
+}
+
+void MainWindow::controlSelected()
+{
+    qDebug() << "Open control dialogue";
+    if (!devicesSelected(true))
+        return;
+    // The players selected now get every packet of this dialog; a record that goes meanwhile is left out.
+    QVector<QPointer<Device>> players;
+    for (Device* device : deviceManager->selectedDevices())
+        players << device;
+    SearchScheduler::DialogGuard busy(searchScheduler);
+    auto* control = new ControlWidget(this);
+    connect(control, &ControlWidget::sendChannels, this, [this, players](QByteArray pkt) {
+        QVector<Device*> devices;
+        for (const QPointer<Device>& device : players) {
+            if (device)
+                devices << device;
+        }
+        actionQueue->addAction(new ControlDeviceAction(devices, pkt));
+    });
+    control->exec();
+    control->deleteLater();
+}
+
+void MainWindow::setBackgroundToselected()
+{
+    if (!devicesSelected())
+        return;
+    QString path;
+    {
+        SearchScheduler::DialogGuard busy(searchScheduler);
+        SetBackgroundDialog dialog;
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        path = dialog.backgroundPath();
+    }
+    if (!path.isEmpty())
+        deviceManager->setBackgroundOfSelectedDevices(path);
+}
+
+void MainWindow::enableControlButtons(bool state)
+{
+    for (QPushButton* button :
+        {ui->pbPassword, ui->pBUpload, ui->pBDownloadwFiles, ui->pBControl, ui->pBReboot, ui->pBSetbackground})
+        button->setEnabled(state);
+}
+
+void MainWindow::openNetworkDialogue(Device* const device)
+{
+    if (!device)
+        return;
+    QPointer<Device> player(device);
+    SearchScheduler::DialogGuard busy(searchScheduler);
+    RykNetworkConfig dialog;
+    dialog.setDevice(device);
+    if (dialog.exec() != QDialog::Accepted || !player)
+        return;
+    player->updateNetworkConfiguration(dialog.ipAddress().toString(), quint8(dialog.maskPrefix()),
+        dialog.gateway().toString(), dialog.isDhcp());
+}
+
+void MainWindow::openProgressDialogue(QVector<Device*> devices, ProgressDialogueMode mode)
+{
+    if (devices.isEmpty())
+        return;
+    auto* dialogue = new ProgressDialogue(devices, mode, this);
+    // Outcomes are matched to the running player by serial number, so none is counted twice.
+    connect(transferResults, &TransferResults::transferEnded, dialogue, &ProgressDialogue::onTransferFinished);
+    connect(dialogue, &ProgressDialogue::transferActive, this, &MainWindow::setIsTransferActive);
+    connect(dialogue, &ProgressDialogue::closeRequested, this, [this, dialogue](bool searchDevice) {
+        if (searchDevice)
+            QTimer::singleShot(ConnectionManager::SearchDelayMs, this, [this] { searchScheduler->requestSearch(); });
+        dialogue->deleteLater();
+    });
+    connect(connectionManager, &ConnectionManager::ftpTransferProgress, dialogue,
+        &ProgressDialogue::onTransferProgressChanged);
+    connect(dialogue, &ProgressDialogue::abortRequested, connectionManager, &ConnectionManager::abortTransfer,
+        Qt::QueuedConnection);
+    // Active before the first transfer can end.
+    setIsTransferActive(true);
+    dialogue->open();
+    dialogue->startCurrentAction();
 }

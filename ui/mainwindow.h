@@ -5,22 +5,31 @@
 #include <QStorageInfo>
 #include <QStringList>
 #include <QThread>
+#include <QVector>
+
+#include "progressdialoguemode.h"
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace Ui {
 class MainWindow;
 }
 
 class ConfigFilesList;
+class ConnectionManager;
 class Copier;
+class Device;
+class DeviceActionQueue;
 class DeviceManager;
 class ModelManager;
 class NotificationManager;
 class QmlListView;
 class QSpinBox;
 class RyConfig;
+class SearchScheduler;
+class TransferResults;
 class UsbStickManager;
 class WaitDialog;
 
@@ -47,6 +56,8 @@ public:
 signals:
     void copyFiles(QString destPath, QFileInfoList files);
     void removeFiles(QString path, QStringList files);
+    // The end of the running upload, background upload or download.
+    void actionFinished(bool ok);
 
 public slots:
     void showEndTask();
@@ -79,6 +90,21 @@ private slots:
     void storageRemoveFailed(QString fileName, QString error);
     void storageCopyFailed(QString fileName, QString error);
 
+    // Players
+    void searchDevices();
+    void downloadWithFiles();
+    void uploadToSelected();
+    void rebootSelected();
+    void controlSelected();
+    void setBackgroundToselected();
+    void logToDevice();
+    void startLoginToDevices(QVector<std::tuple<QString, QString, QString>> hosts);
+    void changeAuthenticationPassword();
+    void startPasswordChange(QVector<QPair<QString, QString>> hosts);
+    void enableControlButtons(bool state);
+    void openNetworkDialogue(Device* const device);
+    void openProgressDialogue(QVector<Device*> devices, ProgressDialogueMode mode);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -88,6 +114,10 @@ private:
     void createResetFile(int kind);
     QStringList playlistRows() const;
     bool writeStorageConfig(RyConfig& config);
+
+    // Players
+    void connectDeviceOperations();
+    bool devicesSelected(bool critical = false);
 
     // Configuration editing
     void connectConfigEditors();
@@ -113,6 +143,12 @@ private:
     QmlListView* deviceListView = nullptr;
     DeviceManager* deviceManager = nullptr;
     ModelManager* modelManager = nullptr;
+    ConnectionManager* connectionManager = nullptr;  // lives on networkThread
+    DeviceActionQueue* actionQueue = nullptr;
+    // Searches the user did not ask for wait until no transfer or device dialog holds the players.
+    SearchScheduler* searchScheduler = nullptr;
+    // One outcome per transfer; reads and adds downloaded configurations.
+    TransferResults* transferResults = nullptr;
     bool isTransferActive = false;
     QString lastMediaDirectory;
     QString storagePath;

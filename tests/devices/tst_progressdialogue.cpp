@@ -188,10 +188,10 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("search");
-        for (const QString& how : {"button", "escape", "window"}) {
-            QTest::newRow(qPrintable("upload " + how)) << int(UploadMode) << how << true;
-            QTest::newRow(qPrintable("download " + how)) << int(DownloadMode) << how << false;
-            QTest::newRow(qPrintable("background " + how)) << int(BackgroundMode) << how << true;
+        for (const char* how : {"button", "escape", "window"}) {
+            QTest::newRow(qPrintable(QString("upload ") + how)) << int(UploadMode) << QString(how) << true;
+            QTest::newRow(qPrintable(QString("download ") + how)) << int(DownloadMode) << QString(how) << false;
+            QTest::newRow(qPrintable(QString("background ") + how)) << int(BackgroundMode) << QString(how) << true;
         }
     }
     void closeAsksForASearchAfterUploads()
@@ -364,7 +364,7 @@ private slots:
         QVERIFY(!timer->isActive());
         const double start = icon->currentStartAngle();
         const double span = icon->currentSpanAngle();
-        emit timer->timeout();  // a tick already on its way
+        QMetaObject::invokeMethod(timer, "timeout");  // a tick already on its way
         QPixmap canvas(icon->size());
         icon->render(&canvas);
         QTest::qWait(250);

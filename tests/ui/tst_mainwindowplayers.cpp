@@ -1,0 +1,589 @@
+// The main window's player operations end to end: the real window, offscreen, against emulated players
+// in the test network. Buttons are pressed as a user would; every modal dialog is answered by the test.
+#include "appsetup.h"
+#include "configfileslist.h"
+#include "connectionmanager.h"
+#include "device.h"
+#include "devicemanager.h"
+#include "deviceprogresswidget.h"
+#include "founddevicemodel.h"
+#include "iconwidget.h"
+#include "mainwindow.h"
+#include "messageboxcatcher.h"
+#include "filedialoganswerer.h"
+#include "playeremulator.h"
+#include "progressdialogue.h"
+#include "ryconfig.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDial>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString md5Hex(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// Answers the modal dialogs the window opens (login, password, network, control, background): each
+// one that comes up is recorded by class and title and handed to the handler for its class.
+class ModalAnswerer : public QObject
+{
+public:
+    using Handler = std::function<void(QDialog*)>;
+    struct Seen {
+        QString className;
+        QString title;
+    };
+
+    ModalAnswerer()
+    {
+        connect(&timer, &QTimer::timeout, this, &ModalAnswerer::poll);
+        timer.start(20);
+    }
+    void on(const QByteArray& className, Handler handler) { handlers.insert(className, std::move(handler)); }
+    QVector<Seen> seen;
+
+private:
+    void poll()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
+            return;
+        const QByteArray name = dialog->metaObject()->className();
+        if (!handlers.contains(name))
+            return;
+        dialog->setProperty("answered", true);
+        seen.append({QString::fromLatin1(name), dialog->windowTitle()});
+        handlers[name](dialog);
+    }
+    QTimer timer;
+    QHash<QByteArray, Handler> handlers;
+};
+
+void press(QWidget* parent, const char* name)
+{
+    auto* button = parent->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    QVERIFY2(button, name);
+    QVERIFY2(button->isEnabled(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+}
+
+class TestMainWindowPlayers : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<PlayerEmulator> emu;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<MessageBoxCatcher> boxes;
+    std::unique_ptr<ModalAnswerer> answerer;
+    QStringList serials;
+
+    FoundDeviceModel* model() const { return FoundDeviceModel::instance(); }
+    DeviceManager* devices() const { return DeviceManager::instance(); }
+    Device* device(const QString& sn) const { return devices()->deviceBySn(sn.toLatin1()); }
+
+    // Starts the players, the window, and a search from its button until every player is listed.
+    void start(QVector<PlayerEmulator::Player> players)
+    {
+        emu.reset(new PlayerEmulator);
+        emu->setExtraArguments({"--reboot-seconds", "0.5"});
+        serials.clear();
+        for (PlayerEmulator::Player& p : players)
+            serials << emu->addPlayer(p);
+        QVERIFY2(emu->start(), qPrintable(emu->errorString()));
+        boxes.reset(new MessageBoxCatcher);
+        answerer.reset(new ModalAnswerer);
+        window.reset(new MainWindow);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        search();
+        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), serials.size(), 10000);
+    }
+    void search()
+    {
+        press(window.get(), "pBSearch");
+    }
+    void select(const QStringList& chosen)
+    {
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            const bool on = chosen.contains(model()->serialNumber(row));
+            model()->setData(model()->index(row), on, FoundDeviceModel::IsSelected);
+        }
+    }
+    // Logs in to the players through the window's login dialogs, with their default passwords.
+    void login(const QStringList& chosen)
+    {
+        select(chosen);
+        QTRY_VERIFY(button("pbLogin")->isEnabled());
+        answerer->on("LoginDialog", [](QDialog* d) {
+            QTest::mouseClick(d->findChild<QPushButton*>("pbDefaultPassword"), Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
+        });
+        press(window.get(), "pbLogin");
+        for (const QString& sn : chosen)
+            QTRY_VERIFY_WITH_TIMEOUT(device(sn) && device(sn)->isLoggedIn(), 10000);
+        QTRY_VERIFY(button("pBUpload")->isEnabled());
+    }
+    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
+    ProgressDialogue* dialogue() const { return window->findChild<ProgressDialogue*>(); }
+    static QStringList rowIcons(ProgressDialogue* d, int rows)
+    {
+        QStringList icons;
+        for (int row = 0; row < rows; ++row) {
+            IconWidget* icon = d->rowWidget(row)->icon();
+            icons << (icon->isAnimating() ? QStringLiteral("running") : QFileInfo(icon->icon()).baseName());
+        }
+        return icons;
+    }
+    // Waits until the dialogue has an outcome for every player, then closes it.
+    QStringList finishDialogue(int rows, int timeoutMs = 30000)
+    {
+        ProgressDialogue* d = dialogue();
+        if (!d)
+            return {"no dialogue"};
+        if (!QTest::qWaitFor([&] { return !d->isRunning(); }, timeoutMs))
+            return {"still running"};
+        const QStringList icons = rowIcons(d, rows);
+        if (window->transferActive())
+            return {"window still busy"};
+        QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton);
+        return icons;
+    }
+    // A configuration in the window's list with media files of these sizes.
+    QString addConfiguration(const QString& name, const QVector<qint64>& sizes, QTemporaryDir& media)
+    {
+        auto* config = new RyConfig;
+        config->setDeviceName(name);
+        for (int i = 0; i < sizes.size(); ++i) {
+            const QString path = media.filePath(QStringLiteral("%1-%2.mp4").arg(name).arg(i + 1));
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || !f.resize(sizes[i]))
+                qWarning("cannot make %s", qPrintable(path));
+            if (sizes[i] > 0 && sizes[i] < 1 << 20) {
+                f.seek(0);
+                f.write(QByteArray(int(sizes[i]), char('a' + i)));
+            }
+            config->appendTrack(path);
+        }
+        ConfigFilesList::instance()->append(config);
+        return name;
+    }
+    void choose(const QString& sn, const QString& configuration, const QString& label = QString(), int dmx = 0)
+    {
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            if (model()->serialNumber(row) != sn)
+                continue;
+            model()->setData(model()->index(row), configuration, FoundDeviceModel::NewConfiguration);
+            if (!label.isEmpty())
+                model()->setData(model()->index(row), label, FoundDeviceModel::NewLabel);
+            if (dmx > 0)
+                model()->setData(model()->index(row), dmx, FoundDeviceModel::NewDmx);
+        }
+    }
+    double eventTime(const QJsonObject& event) const { return event.value("t").toDouble(); }
+    // Discovery requests the players got after a moment (emulator clock).
+    QVector<double> searchesAfter(const QString& sn, double t) const
+    {
+        QVector<double> times;
+        for (const QJsonObject& e : emu->events(sn, "discovery", "request")) {
+            if (eventTime(e) > t)
+                times << eventTime(e);
+        }
+        return times;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString why;
+        if (!PlayerEmulator::available(&why))
+            QSKIP(qPrintable(why));
+        QVERIFY(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        AppSetup::setIdentity();
+        AppSetup::registerMetaTypes();
+    }
+    void cleanup()
+    {
+        // Any dialogue still open ends with the window.
+        if (window && window->transferActive())
+            window->setIsTransferActive(false);
+        window.reset();
+        answerer.reset();
+        boxes.reset();
+        emu.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void searchFillsTheList()
+    {
+        PlayerEmulator::Player a;
+        a.name = "Stage left";
+        a.dmx = 7;
+        PlayerEmulator::Player b;
+        b.name = "Foyer";
+        start({a, b, PlayerEmulator::Player()});
+        QCOMPARE(boxes->count(), 0);
+        QStringList names;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            names << model()->data(model()->index(row), FoundDeviceModel::DeviceName).toString();
+        names.sort();
+        QCOMPARE(names, (QStringList{"Foyer", "RY512-003", "Stage left"}));
+        for (const QString& sn : serials)
+            QCOMPARE(device(sn)->ip(), emu->address(sn));
+
+        // A search shows its wait dialog and disables every device button but the search itself.
+        login({serials[0]});
+        search();
+        auto* wait = window->findChild<QDialog*>("searchWaitDialog");
+        QVERIFY(wait);
+        for (const char* name : {"pbLogin", "pbPassword", "pBUpload", "pBDownloadwFiles", "pBControl", "pBReboot",
+                 "pBSetbackground"})
+            QVERIFY2(!button(name)->isEnabled(), name);
+        QVERIFY(button("pBSearch")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 3, 10000);
+        QTRY_VERIFY(!window->findChild<QDialog*>("searchWaitDialog"));
+    }
+
+    void loginCancellingTheSecond()
+    {
+        start({PlayerEmulator::Player(), PlayerEmulator::Player(), PlayerEmulator::Player()});
+        select(serials);
+        QTRY_VERIFY(button("pbLogin")->isEnabled());
+        int asked = 0;
+        answerer->on("LoginDialog", [&asked](QDialog* d) {
+            if (++asked == 2) {
+                QTest::mouseClick(d->findChild<QPushButton*>("pbCancel"), Qt::LeftButton);
+                return;
+            }
+            QTest::mouseClick(d->findChild<QPushButton*>("pbDefaultPassword"), Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
+        });
+        press(window.get(), "pbLogin");
+        QTRY_COMPARE_WITH_TIMEOUT(asked, 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(device(serials[0])->isLoggedIn() && device(serials[2])->isLoggedIn(), 10000);
+
+        QStringList titles;
+        for (const auto& seen : answerer->seen)
+            titles << seen.title;
+        QStringList expected;
+        for (int row = 0; row < 3; ++row)
+            expected << QStringLiteral("Login to device: %1").arg(model()->data(model()->index(row),
+                FoundDeviceModel::DeviceName).toString());
+        QCOMPARE(titles, expected);
+        // The password sent is the serial number the default button filled in; the cancelled one sent none.
+        const QString first = model()->serialNumber(0);
+        const QString second = model()->serialNumber(1);
+        QTRY_COMPARE_WITH_TIMEOUT(emu->events(first, "tcp", "login").size(), 1, 5000);
+        QCOMPARE(emu->events(first, "tcp", "login").first().value("md5").toString(), md5Hex(first));
+        QCOMPARE(emu->events(second, "tcp", "login").size(), 0);
+        QVERIFY(!device(second)->isLoggedIn());
+        // One selected player is not logged in: login stays possible, the other operations do not.
+        QVERIFY(button("pbLogin")->isEnabled());
+        QVERIFY(!button("pBUpload")->isEnabled());
+        QTRY_VERIFY(boxes->count() >= 2);
+        QCOMPARE(boxes->boxes().first().title.isEmpty(), false);
+    }
+
+    void passwordChange()
+    {
+        start({PlayerEmulator::Player()});
+        login(serials);
+        // The old password is the serial number.
+        const QString sn = serials[0];
+        answerer->on("ChangePasswordDialog", [sn](QDialog* d) {
+            d->findChild<QLineEdit*>("lCurrentPassword")->setText(sn);
+            d->findChild<QLineEdit*>("lNewPassword")->setText(QStringLiteral("zażółć"));
+            QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
+        });
+        press(window.get(), "pbPassword");
+        QVERIFY(emu->waitForEvent(sn, "tcp", "password-changed", 10000));
+        const QJsonObject change = emu->events(sn, "tcp", "change-password").first();
+        QCOMPARE(change.value("old_md5").toString(), md5Hex(sn));
+        QCOMPARE(change.value("new_md5").toString(), md5Hex(QStringLiteral("zażółć")));
+        QCOMPARE(answerer->seen.last().title,
+            QStringLiteral("Change password for device: %1").arg(device(sn)->deviceName()));
+    }
+
+    void networkDialogSendsTheSettingsThenSearches()
+    {
+        PlayerEmulator::Player p;
+        p.ip = "198.18.0.40";
+        start({p});
+        const QString sn = serials[0];
+        login(serials);
+        QTRY_VERIFY_WITH_TIMEOUT(device(sn)->networkConfiguration(), 5000);
+        answerer->on("RykNetworkConfig", [](QDialog* d) {
+            d->findChild<QLineEdit*>("ipLineEdit")->setText(QStringLiteral("198.18.0.41"));
+            d->findChild<QSpinBox*>("sBMaskPrefix")->setValue(16);
+            d->findChild<QLineEdit*>("gatewayLineEdit")->setText(QStringLiteral("198.18.0.1"));
+            QTest::mouseClick(d->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+        });
+        // The row's "Network" button.
+        emit model()->networkBtnClicked(0);
+        QVERIFY(emu->waitForEvent(sn, "tcp", "network-applied", 10000));
+        const QJsonObject sent = emu->events(sn, "tcp", "set-network").first();
+        QCOMPARE(sent.value("ip").toString(), QStringLiteral("198.18.0.41"));
+        QCOMPARE(sent.value("gateway").toString(), QStringLiteral("198.18.0.1"));
+        QCOMPARE(sent.value("prefix").toInt(), 16);
+        QCOMPARE(sent.value("dhcp").toBool(), false);
+        QCOMPARE(sent.value("sn").toString(), sn);
+
+        // 3 s after the acknowledgement the window searches again and finds the player at its new address.
+        const double acknowledged = eventTime(emu->events(sn, "tcp", "network-applied").first());
+        QTRY_VERIFY_WITH_TIMEOUT(!searchesAfter(sn, acknowledged).isEmpty(), 10000);
+        const double delay = searchesAfter(sn, acknowledged).first() - acknowledged;
+        QVERIFY2(delay > 2.8 && delay < 6.0, qPrintable(QString::number(delay)));
+        QTRY_VERIFY_WITH_TIMEOUT(device(sn) && device(sn)->ip() == QLatin1String("198.18.0.41"), 10000);
+    }
+
+    void rebootThenSearchThreeSecondsLater()
+    {
+        start({PlayerEmulator::Player(), PlayerEmulator::Player(), PlayerEmulator::Player()});
+        login(serials);
+        press(window.get(), "pBReboot");
+        for (const QString& sn : serials)
+            QVERIFY(emu->waitForEvent(sn, "tcp", "reboot-accepted", 10000));
+        double last = 0;
+        for (const QString& sn : serials) {
+            QCOMPARE(emu->events(sn, "tcp", "reboot").size(), 1);
+            last = qMax(last, eventTime(emu->events(sn, "tcp", "reboot-accepted").first()));
+        }
+        const QString sn = serials[0];
+        QTRY_VERIFY_WITH_TIMEOUT(!searchesAfter(sn, last).isEmpty(), 10000);
+        const double delay = searchesAfter(sn, last).first() - last;
+        QVERIFY2(delay > 2.5 && delay < 6.0, qPrintable(QString::number(delay)));
+        // The players are back (0.5 s reboot) and listed, not logged in.
+        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 3, 10000);
+        QTRY_VERIFY(device(sn) && !device(sn)->isLoggedIn());
+    }
+
+    void searchWaitsForAnOpenDeviceDialog()
+    {
+        start({PlayerEmulator::Player()});
+        const QString sn = serials[0];
+        login(serials);
+        // The network dialog stays open 5 s, past the search that the reboot asks for 3 s after its answer.
+        answerer->on("RykNetworkConfig", [](QDialog* d) {
+            QTimer::singleShot(5000, d, [d] { QTest::mouseClick(d->findChild<QPushButton*>("CancelButton"), Qt::LeftButton); });
+        });
+        press(window.get(), "pBReboot");
+        QVERIFY(emu->waitForEvent(sn, "tcp", "reboot-accepted", 10000));
+        const double acknowledged = eventTime(emu->events(sn, "tcp", "reboot-accepted").first());
+        Device* held = device(sn);
+        emit model()->networkBtnClicked(0);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer->seen.size(), 2, 5000);  // the login dialog, then this one
+        QTRY_VERIFY_WITH_TIMEOUT(!searchesAfter(sn, acknowledged).isEmpty(), 15000);
+        const double delay = searchesAfter(sn, acknowledged).first() - acknowledged;
+        QVERIFY2(delay > 4.5, qPrintable(QString::number(delay)));
+        Q_UNUSED(held);
+    }
+
+    void controlPacketsOnlyAfterAChange()
+    {
+        start({PlayerEmulator::Player(), PlayerEmulator::Player()});
+        login(serials);
+        bool quietWhileUntouched = false;
+        answerer->on("ControlWidget", [&](QDialog* d) {
+            // More than a second untouched: nothing may reach the players.
+            QTimer::singleShot(1500, d, [&, d] {
+                quietWhileUntouched = emu->events(serials[0], "control", "packet").isEmpty()
+                    && emu->events(serials[1], "control", "packet").isEmpty();
+                d->findChild<QDial*>("dVolume")->setValue(128);
+                QTest::mouseClick(d->findChild<QPushButton*>("pBPlay"), Qt::LeftButton);
+                QTimer::singleShot(1500, d, [d] { d->reject(); });
+            });
+        });
+        press(window.get(), "pBControl");
+        QVERIFY(quietWhileUntouched);
+        for (const QString& sn : serials) {
+            QVERIFY(emu->waitForEvent(sn, "control", "packet", 5000, 2));
+            const auto packets = emu->events(sn, "control", "packet");
+            QCOMPARE(packets.first().value("volume").toInt(), 128);
+            QCOMPARE(packets.first().value("port").toInt(), 5555);
+            QVERIFY(packets.first().value("valid").toBool());
+            QCOMPARE(packets.last().value("playback").toVariant().toString().isEmpty(), false);
+        }
+    }
+
+    void uploadWithAndWithoutConfiguration()
+    {
+        start({PlayerEmulator::Player(), PlayerEmulator::Player()});
+        login(serials);
+        QTemporaryDir media;
+        addConfiguration(QStringLiteral("Show"), {3000, 5000}, media);
+        choose(serials[0], QStringLiteral("Show"));
+        choose(serials[1], QStringLiteral("UNSELECTED"), QStringLiteral("Foyer bar"), 42);
+        press(window.get(), "pBUpload");
+        QVERIFY(dialogue());
+        QVERIFY(window->transferActive());
+        QCOMPARE(finishDialogue(2), (QStringList{"passed", "passed"}));
+
+        // Files and a config.ini with bare names on the first player.
+        const QDir home(emu->homeDir(serials[0]));
+        QVERIFY(home.exists("Show-1.mp4") && home.exists("Show-2.mp4"));
+        QCOMPARE(QFileInfo(home.filePath("Show-2.mp4")).size(), 5000);
+        QSettings ini(home.filePath("config.ini"), QSettings::IniFormat);
+        QCOMPARE(ini.value("devname").toString(), QStringLiteral("Show"));
+        ini.beginReadArray("playlist");
+        ini.setArrayIndex(0);
+        QCOMPARE(ini.value("track").toString(), QStringLiteral("Show-1.mp4"));
+        ini.endArray();
+        QCOMPARE(emu->events(serials[0], "tcp", "upload-accepted").size(), 1);
+        // Label and DMX only on the second.
+        const auto labels = emu->events(serials[1], "tcp", "set-label");
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().value("label").toString(), QStringLiteral("Foyer bar"));
+        QCOMPARE(labels.first().value("dmx").toInt(), 42);
+        QCOMPARE(emu->events(serials[1], "ftp", "file-received").size(), 0);
+
+        // Closing after an upload searches again 3 s later.
+        QElapsedTimer clock;
+        clock.start();
+        const int before = emu->events(serials[0], "discovery", "request").size();
+        QTRY_VERIFY_WITH_TIMEOUT(emu->events(serials[0], "discovery", "request").size() > before, 10000);
+        QVERIFY2(clock.elapsed() > 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!window->transferActive());
+    }
+
+    void backgroundImage()
+    {
+        start({PlayerEmulator::Player()});
+        login(serials);
+        answerer->on("SetBackgroundDialog", [](QDialog* d) {
+            QTest::mouseClick(d->findChild<QRadioButton*>("rBRemoveBg"), Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton*>("pBAccept"), Qt::LeftButton);
+        });
+        press(window.get(), "pBSetbackground");
+        QTRY_VERIFY_WITH_TIMEOUT(dialogue(), 5000);
+        QCOMPARE(finishDialogue(1), QStringList{"passed"});
+        const auto received = emu->events(serials[0], "ftp", "file-received");
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.first().value("name").toString(), QStringLiteral("SKINDEFAULT.jpg"));
+        QFile sent(QStringLiteral(":/graphics/default_background/background"));
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        QFile arrived(QDir(emu->homeDir(serials[0])).filePath("SKINDEFAULT.jpg"));
+        QVERIFY(arrived.open(QIODevice::ReadOnly));
+        QCOMPARE(arrived.readAll(), sent.readAll());
+    }
+
+    void downloadIntoUniqueFolders()
+    {
+        PlayerEmulator::Player a;
+        a.name = "Twin";
+        a.files.insert("config.ini", "[General]\ndevname=Left show\nchannel=9\n[playlist]\nsize=1\n1\\track=a.mp4\n");
+        a.files.insert("a.mp4", QByteArray(2048, 'a'));
+        PlayerEmulator::Player b = a;
+        b.files.insert("config.ini", "[General]\ndevname=Right show\nchannel=10\n[playlist]\nsize=1\n1\\track=a.mp4\n");
+        b.files.insert("a.mp4", QByteArray(4096, 'b'));
+        start({a, b});
+        login(serials);
+        QTemporaryDir target;
+        FileDialogAnswerer files;
+        files.addAnswer(target.path());
+        const int configs = ConfigFilesList::instance()->rowCount();
+        press(window.get(), "pBDownloadwFiles");
+        QTRY_VERIFY_WITH_TIMEOUT(dialogue(), 5000);
+        QCOMPARE(files.questions().first().title, QStringLiteral("Choose dir"));
+        QCOMPARE(finishDialogue(2), (QStringList{"passed", "passed"}));
+
+        // Two players of one name: each gets a folder of its own with its own files.
+        const QStringList folders = QDir(target.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 2);
+        QSet<qint64> sizes;
+        for (const QString& folder : folders)
+            sizes << QFileInfo(QDir(target.filePath(folder)).filePath("a.mp4")).size();
+        QCOMPARE(sizes, (QSet<qint64>{2048, 4096}));
+        // Both configurations were read and added.
+        ConfigFilesList* list = ConfigFilesList::instance();
+        QCOMPARE(list->rowCount(), configs + 2);
+        QStringList names{list->at(configs)->deviceName(), list->at(configs + 1)->deviceName()};
+        names.sort();
+        QCOMPARE(names, (QStringList{"Left show", "Right show"}));
+        // No search after a download.
+        const int before = emu->events(serials[0], "discovery", "request").size();
+        QTest::qWait(3500);
+        QCOMPARE(emu->events(serials[0], "discovery", "request").size(), before);
+    }
+
+    void silentAndRejectingPlayersFail()
+    {
+        start({PlayerEmulator::Player(), PlayerEmulator::Player(), PlayerEmulator::Player()});
+        login(serials);
+        QMetaObject::invokeMethod(ConnectionManager::instance(), [] {
+            ConnectionManager::instance()->setTimeouts(2000, 2000, 5000);
+        }, Qt::BlockingQueuedConnection);
+        QTemporaryDir media;
+        addConfiguration(QStringLiteral("Show"), {1000}, media);
+        for (const QString& sn : serials)
+            choose(sn, QStringLiteral("Show"));
+        QVERIFY(emu->setFaults(serials[0], QJsonObject{{"no_answer", true}}));
+        QVERIFY(emu->setFaults(serials[1], QJsonObject{{"reject_uploads", true}}));
+        press(window.get(), "pBUpload");
+        QStringList expected;
+        for (int row = 0; row < 3; ++row) {
+            const QString sn = model()->serialNumber(row);
+            expected << (sn == serials[2] ? "passed" : "failed");
+        }
+        ProgressDialogue* d = dialogue();
+        QVERIFY(d);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isRunning(), 60000);
+        for (int row = 0; row < 3; ++row) {
+            if (expected[row] == QLatin1String("failed"))
+                QVERIFY2(!d->rowWidget(row)->toolTip().isEmpty(), qPrintable(QString::number(row)));
+        }
+        QCOMPARE(finishDialogue(3), expected);
+        QVERIFY(window->close());
+    }
+
+    void cancelALargeUpload()
+    {
+        start({PlayerEmulator::Player()});
+        login(serials);
+        QTemporaryDir media;
+        addConfiguration(QStringLiteral("Big"), {200ll << 20}, media);
+        choose(serials[0], QStringLiteral("Big"));
+        press(window.get(), "pBUpload");
+        ProgressDialogue* d = dialogue();
+        QVERIFY(d);
+        QVERIFY(emu->waitForEvent(serials[0], "ftp", "command", 10000));
+        QVERIFY(d->isRunning());
+        QTest::qWait(300);
+
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(d->findChild<QPushButton*>("pbCancel"), Qt::LeftButton);
+        QVERIFY(!d->isRunning());
+        QVERIFY(!window->transferActive());
+        QCOMPARE(rowIcons(d, 1), QStringList{"failed"});
+        QCOMPARE(d->rowWidget(0)->toolTip(), QStringLiteral("cancelled"));
+        QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton);
+        QVERIFY(window->close());
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        // The player saw the transfer end without a whole file.
+        QTRY_VERIFY_WITH_TIMEOUT(emu->events(serials[0], "ftp", "file-received").isEmpty(), 5000);
+    }
+};
+
+QTEST_MAIN(TestMainWindowPlayers)
+#include "tst_mainwindowplayers.moc"
