@@ -1,4 +1,4 @@
-import QtQuick 2.2
+import QtQuick 2.4
 import QtQuick.Controls 2.2
 import QtQuick.Layouts 1.0
 import "qrc:/qml/components"
@@ -23,7 +23,6 @@ Rectangle {
         // The column titles stay in view while the rows scroll under them.
         headerPositioning: ListView.OverlayHeader
         delegate: delegate
-        clip: true
         // Rows keep their column widths; a narrower view scrolls them sideways.
         contentWidth: Math.max(width, 1070)
         flickableDirection: Flickable.AutoFlickDirection

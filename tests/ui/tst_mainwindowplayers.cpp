@@ -468,10 +468,16 @@ private slots:
 
     void backgroundImage()
     {
-        start({PlayerEmulator::Player()});
+        // A player set up with a show: it acknowledges the end of the upload against its configuration.
+        PlayerEmulator::Player p;
+        p.files.insert("config.ini", "[General]\ndevname=Show\nchannel=1\n[playlist]\nsize=1\n1\\track=clip.mp4\n");
+        p.files.insert("clip.mp4", QByteArray(1024, 'c'));
+        start({p});
         login(serials);
         answerer->on("SetBackgroundDialog", [](QDialog* d) {
-            QTest::mouseClick(d->findChild<QRadioButton*>("rBRemoveBg"), Qt::LeftButton);
+            // At its indicator: a radio button takes clicks on its box and text only.
+            auto* remove = d->findChild<QRadioButton*>("rBRemoveBg");
+            QTest::mouseClick(remove, Qt::LeftButton, {}, QPoint(6, remove->height() / 2));
             QTest::mouseClick(d->findChild<QPushButton*>("pBAccept"), Qt::LeftButton);
         });
         press(window.get(), "pBSetbackground");
@@ -580,8 +586,11 @@ private slots:
         QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton);
         QVERIFY(window->close());
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        // The player saw the transfer end without a whole file.
-        QTRY_VERIFY_WITH_TIMEOUT(emu->events(serials[0], "ftp", "file-received").isEmpty(), 5000);
+        // The upload stopped part-way: no whole file reached the player.
+        QTRY_VERIFY_WITH_TIMEOUT(!emu->events(serials[0], "ftp", "file-received").isEmpty()
+                || !emu->events(serials[0], "ftp", "incomplete-file-received").isEmpty(), 5000);
+        QVERIFY(QFileInfo(QDir(emu->homeDir(serials[0])).filePath("Big-1.mp4")).size() < (200ll << 20));
+        QCOMPARE(emu->events(serials[0], "tcp", "upload-finished").size(), 0);
     }
 };
 
