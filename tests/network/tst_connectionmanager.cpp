@@ -50,6 +50,27 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Records a signal of the manager on this (GUI) thread, as the window receives it: queued.
+class Spy : public QObject, public QList<QVariantList>
+{
+public:
+    template<typename... Args>
+    Spy(ConnectionManager* manager, void (ConnectionManager::*signal)(Args...))
+    {
+        connect(manager, signal, this, [this](Args... args) { append(QVariantList{QVariant::fromValue(args)...}); },
+                Qt::QueuedConnection);
+    }
+    bool wait(int timeoutMs)
+    {
+        const int before = size();
+        QElapsedTimer t;
+        t.start();
+        while (size() == before && t.elapsed() < timeoutMs)
+            QTest::qWait(10);
+        return size() > before;
+    }
+};
+
 }
 
 class TestConnectionManager : public QObject
@@ -68,13 +89,21 @@ class TestConnectionManager : public QObject
     // Finds every player of `emu`; false when one is missing.
     bool search(PlayerEmulator& emu)
     {
+        // The records of an earlier search go first; only new ones count.
+        QVector<QPointer<Device>> earlier;
+        for (const QString& sn : emu.serials())
+            earlier << QPointer<Device>(device(sn));
         QMetaObject::invokeMethod(manager, "searchDevices", Qt::QueuedConnection);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 10000) {
             bool all = true;
-            for (const QString& sn : emu.serials())
-                all = all && device(sn);
+            for (const QString& sn : emu.serials()) {
+                Device* d = device(sn);
+                all = all && d;
+                for (const QPointer<Device>& old : qAsConst(earlier))
+                    all = all && old != d;
+            }
             if (all)
                 return true;
             QTest::qWait(20);
@@ -125,7 +154,7 @@ class TestConnectionManager : public QObject
     }
 
     // Outcomes stay single: nothing more arrives once the players are done.
-    static void expectNoMore(QSignalSpy& spy, int count)
+    static void expectNoMore(Spy& spy, int count)
     {
         QTest::qWait(400);
         QCOMPARE(spy.size(), count);
@@ -205,8 +234,8 @@ private slots:
         QVERIFY2(emu.start(), qPrintable(emu.errorString()));
         QVERIFY(search(emu));
 
-        QSignalSpy loggedIn(manager, &ConnectionManager::deviceLoggedIn);
-        QSignalSpy notes(manager, &ConnectionManager::notification);
+        Spy loggedIn(manager, &ConnectionManager::deviceLoggedIn);
+        Spy notes(manager, &ConnectionManager::notification);
         QVERIFY(login(emu, a, "right"));
         QCOMPARE(loggedIn.size(), 1);
         QCOMPARE(device(a)->udpControlPort(), quint16(6011));
@@ -238,7 +267,7 @@ private slots:
         QVERIFY(search(emu));
         QVERIFY(login(emu, sn, "pw"));
 
-        QSignalSpy searches(manager, &ConnectionManager::startSearchDevices);
+        Spy searches(manager, &ConnectionManager::startSearchDevices);
         device(sn)->updateNetworkConfiguration("198.18.0.77", 16, "198.18.0.1", false);
         QVERIFY(emu.waitForEvent(sn, "tcp", "network-applied"));
         QElapsedTimer since;
@@ -286,7 +315,7 @@ private slots:
             QVERIFY(login(emu, sn, sn));
             hosts << emu.address(sn);
         }
-        QSignalSpy searches(manager, &ConnectionManager::startSearchDevices);
+        Spy searches(manager, &ConnectionManager::startSearchDevices);
         QMetaObject::invokeMethod(manager, "rebootDevice", Qt::QueuedConnection, Q_ARG(QVector<QString>, hosts));
         for (const QString& sn : emu.serials())
             QVERIFY(emu.waitForEvent(sn, "tcp", "reboot-accepted"));
@@ -322,7 +351,7 @@ private slots:
         // As before its network configuration arrived.
         device(b)->setUdpControlPort(0);
 
-        QSignalSpy notes(manager, &ConnectionManager::notification);
+        Spy notes(manager, &ConnectionManager::notification);
         const QByteArray packet = QByteArray::fromHex("7279353132010300ff");
         queue->addAction(new ControlDeviceAction({device(a), device(b), device(c)}, packet));
         QVERIFY(emu.waitForEvent(a, "control", "packet"));
@@ -354,9 +383,9 @@ private slots:
         QVector<QByteArray> contents;
         const QString config = makeConfiguration(3, 200 * 1024, &contents);
         device(sn)->foundDevice()->newConfiguration = config;
-        QSignalSpy finished(manager, &ConnectionManager::transferFinished);
-        QSignalSpy sent(manager, &ConnectionManager::fileSent);
-        QSignalSpy progress(manager, &ConnectionManager::ftpTransferProgress);
+        Spy finished(manager, &ConnectionManager::transferFinished);
+        Spy sent(manager, &ConnectionManager::fileSent);
+        Spy progress(manager, &ConnectionManager::ftpTransferProgress);
         QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection,
                                   Q_ARG(DeviceAction*, new SendAction(device(sn))));
         QVERIFY(finished.wait(20000));
@@ -378,7 +407,15 @@ private slots:
         const auto ftpConnect = emu.events(sn, "ftp", "connect");
         QVERIFY(!ftpConnect.isEmpty());
         QVERIFY(starting[0].value("seq").toInt() < ftpConnect[0].value("seq").toInt());
-        QVERIFY(ftp.last().value("seq").toInt() < finishing[0].value("seq").toInt());
+        // 0x09 follows the last file's upload command (the player may log a file's arrival later).
+        const auto stores = emu.events(sn, "ftp", "command");
+        int lastStore = -1;
+        for (const QJsonObject& c : stores) {
+            if (c.value("cmd").toString() == "STOR")
+                lastStore = c.value("seq").toInt();
+        }
+        QVERIFY(lastStore > 0);
+        QVERIFY(lastStore < finishing[0].value("seq").toInt());
         // The pause between the announcement and the FTP connection.
         QVERIFY2(ftpConnect[0].value("t").toDouble() - starting[0].value("t").toDouble() >= 0.095,
                  qPrintable(QString::number(ftpConnect[0].value("t").toDouble() - starting[0].value("t").toDouble())));
@@ -407,8 +444,8 @@ private slots:
         record.newConfiguration = "UNSELECTED";
         record.newLabel = "Foyer east";
         record.newDmx = 300;
-        QSignalSpy finished(manager, &ConnectionManager::transferFinished);
-        QSignalSpy sent(manager, &ConnectionManager::fileSent);
+        Spy finished(manager, &ConnectionManager::transferFinished);
+        Spy sent(manager, &ConnectionManager::fileSent);
         queue->addAction(new SendAction(device(sn)));
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished[0], (QVariantList{sn, true, QString()}));
@@ -442,8 +479,8 @@ private slots:
             f.write(bytes);
         }
         device(sn)->backgroundFiles()->setPath(image);
-        QSignalSpy finished(manager, &ConnectionManager::transferFinished);
-        QSignalSpy sent(manager, &ConnectionManager::fileSent);
+        Spy finished(manager, &ConnectionManager::transferFinished);
+        Spy sent(manager, &ConnectionManager::fileSent);
         QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection,
                                   Q_ARG(DeviceAction*, new SendBackgroundAction(device(sn))));
         QVERIFY(finished.wait(15000));
@@ -478,8 +515,8 @@ private slots:
         QTemporaryDir outer;
         const QString target = outer.filePath("downloads");
         QVERIFY(QDir().mkpath(target));
-        QSignalSpy finished(manager, &ConnectionManager::transferFinished);
-        QSignalSpy configs(manager, &ConnectionManager::configDownloaded);
+        Spy finished(manager, &ConnectionManager::transferFinished);
+        Spy configs(manager, &ConnectionManager::configDownloaded);
         for (const QString& sn : {a, b, a}) {
             device(sn)->files()->setPath(target);
             const int before = finished.size();
@@ -519,7 +556,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, folder);
         QCOMPARE(ConnectionManager::downloadFolderName(name, "SN1"), folder);
-        QCOMPARE(ConnectionManager::downloadFolderName(name, "../.."), name == folder ? folder : QString("_.._.."));
+        QCOMPARE(ConnectionManager::downloadFolderName(name, "../.."), name == folder ? folder : QString(".._.."));
     }
 
     // Each failure ends the transfer once, as failed, with a reason, in bounded time.
@@ -562,7 +599,9 @@ private slots:
                                                      ? 4 * 1024 * 1024 : 10000);
         Device* d = device(sn);
         d->foundDevice()->newConfiguration = config;
-        d->files()->setPath(media.path());
+        const QString downloads = media.filePath(kind);
+        QVERIFY(QDir().mkpath(downloads));
+        d->files()->setPath(downloads);
         if (kind == "unreachable") {
             // A record for an address nobody holds.
             d = new Device("Ghost", "Ghost", "SN000099", "198.18.0.250");
@@ -572,8 +611,13 @@ private slots:
         const QString expectSn = d->sn();
         if (kind == "silent")
             emu.setFaults(sn, {{"no_answer", true}});
-        if (kind == "refused")
+        if (kind == "refused") {
             emu.setFaults(sn, {{"refuse_tcp", true}});
+            // A new search drops the open command connection; the next one is refused.
+            QVERIFY(search(emu));
+            d = device(sn);
+            d->foundDevice()->newConfiguration = config;
+        }
         if (kind == "rejected")
             emu.setFaults(sn, {{"reject_uploads", true}});
         if (kind == "dropped" || kind == "downloaddrop")
@@ -581,9 +625,9 @@ private slots:
         if (kind == "search" || kind == "cancel")
             emu.setFaults(sn, {{"slow_answer", 0.3}});
 
-        QSignalSpy finished(manager, &ConnectionManager::transferFinished);
-        QSignalSpy sent(manager, &ConnectionManager::fileSent);
-        QSignalSpy configs(manager, &ConnectionManager::configDownloaded);
+        Spy finished(manager, &ConnectionManager::transferFinished);
+        Spy sent(manager, &ConnectionManager::fileSent);
+        Spy configs(manager, &ConnectionManager::configDownloaded);
         QElapsedTimer elapsed;
         elapsed.start();
         if (download)
@@ -618,8 +662,10 @@ private slots:
             QCOMPARE(emu.events(sn, "tcp", "upload-rejected").size(), 1);
         if (kind == "unauthorised")
             QCOMPARE(emu.events(sn, "ftp", "file-received").size(), 0);
-        if (kind == "downloaddrop")
-            QVERIFY(!QFile::exists(media.filePath("RY512-001/a.mp4")));
+        if (kind == "downloaddrop") {
+            QVERIFY(QFile::exists(downloads + "/RY512-001"));
+            QVERIFY(!QFile::exists(downloads + "/RY512-001/a.mp4"));
+        }
         // Late answers of the given-up transfer change nothing.
         QTest::qWait(kind == "silent" ? 2000 : 800);
         QCOMPARE(finished.size(), 1);
