@@ -468,6 +468,10 @@ void ConnectionManager::saveReceivedFiles(QByteArray sn, QVector<QByteArray> fil
         return;
     }
     const QString base = transfer.filesPath;
+    if (base.isEmpty() || !QFileInfo(base).isDir()) {
+        finishTransfer(false, tr("Cannot create a folder for the device in %1").arg(base));
+        return;
+    }
     const QString made = PlayerFiles::createUniqueDirectory(
         base + QLatin1Char('/'), downloadFolderName(transfer.deviceName, transfer.sn));
     const QString baseReal = QFileInfo(base).canonicalFilePath();

@@ -1,0 +1,151 @@
+// One configuration with 20 media files (1 GiB in all) uploaded to one emulated player through the
+// connection manager, against curl putting the same files to the same player in the same run.
+// Run inside the test network: bench/upload.sh.
+#include "appsetup.h"
+#include "configfileslist.h"
+#include "connectionmanager.h"
+#include "device.h"
+#include "deviceactionqueue.h"
+#include "devicemanager.h"
+#include "loginaction.h"
+#include "playeremulator.h"
+#include "ryconfig.h"
+#include "sendaction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return done();
+}
+
+void clearHome(const QString& home)
+{
+    QDir dir(home);
+    for (const QString& name : dir.entryList(QDir::Files))
+        dir.remove(name);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    AppSetup::registerMetaTypes();
+    const int files = 20;
+    const qint64 total = qint64(argc > 1 ? QByteArray(argv[1]).toInt() : 1024) * 1024 * 1024;
+    const qint64 each = total / files;
+    QString why;
+    if (!PlayerEmulator::available(&why)) {
+        std::fprintf(stderr, "uploadbench: %s\n", qPrintable(why));
+        return 77;
+    }
+    QTemporaryDir media;
+    QStringList paths;
+    {
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char((i * 131) ^ (i >> 9));
+        for (int n = 0; n < files; ++n) {
+            const QString path = media.filePath(QStringLiteral("clip%1.mp4").arg(n, 2, 10, QLatin1Char('0')));
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly))
+                return 1;
+            for (qint64 done = 0; done < each; done += block.size()) {
+                block[0] = char(n);
+                f.write(block.constData(), qMin<qint64>(block.size(), each - done));
+            }
+            paths << path;
+        }
+    }
+
+    PlayerEmulator emu;
+    PlayerEmulator::Player p;
+    p.serial = "BENCH001";
+    p.password = "pw";
+    const QString sn = emu.addPlayer(p);
+    if (!emu.start()) {
+        std::fprintf(stderr, "uploadbench: %s\n", qPrintable(emu.errorString()));
+        return 1;
+    }
+    const QString ip = emu.address(sn);
+    DeviceManager* devices = DeviceManager::instance(&app);
+    DeviceActionQueue* queue = DeviceActionQueue::instance(&app);
+    QThread network;
+    ConnectionManager* manager = ConnectionManager::instance();
+    manager->moveToThread(&network);
+    network.start();
+
+    QMetaObject::invokeMethod(manager, "searchDevices", Qt::QueuedConnection);
+    if (!waitUntil([&] { return devices->deviceBySn(sn.toUtf8()) != nullptr; }, 10000))
+        return 1;
+    queue->addAction(new LoginAction(qMakePair(ip, QStringLiteral("pw"))));
+    if (!waitUntil([&] { return devices->deviceBySn(sn.toUtf8())->isLoggedIn(); }, 10000))
+        return 1;
+
+    auto* config = new RyConfig;
+    config->setDeviceName(QStringLiteral("Bench"));
+    config->setTracks(paths);
+    ConfigFilesList::instance()->append(config);
+
+    // curl first, then the tool, then curl again: each side gets a warm and a cold-ish turn.
+    auto runCurl = [&]() -> qint64 {
+        clearHome(emu.homeDir(sn));
+        QStringList args{"-s", "-S", "--ftp-pasv", "-u", "ry512:t7qhw", "-T",
+                         QStringLiteral("{%1}").arg(paths.join(QLatin1Char(','))),
+                         QStringLiteral("ftp://%1/").arg(ip)};
+        QElapsedTimer t;
+        t.start();
+        const int rc = QProcess::execute(QStringLiteral("curl"), args);
+        return rc == 0 ? t.elapsed() : -1;
+    };
+    bool ok = false;
+    auto runTool = [&]() -> qint64 {
+        clearHome(emu.homeDir(sn));
+        Device* device = devices->deviceBySn(sn.toUtf8());
+        device->foundDevice()->newConfiguration = QStringLiteral("Bench");
+        bool done = false;
+        auto c = QObject::connect(manager, &ConnectionManager::transferFinished, &app,
+                                  [&](QString, bool result, QString reason) {
+                                      done = true;
+                                      ok = result;
+                                      if (!result)
+                                          std::fprintf(stderr, "uploadbench: failed: %s\n", qPrintable(reason));
+                                  });
+        QElapsedTimer t;
+        t.start();
+        queue->addAction(new SendAction(device));
+        waitUntil([&] { return done; }, 600000);
+        const qint64 ms = t.elapsed();
+        QObject::disconnect(c);
+        return done && ok ? ms : -1;
+    };
+    const qint64 curl1 = runCurl();
+    const qint64 tool = runTool();
+    const qint64 curl2 = runCurl();
+    const qint64 curl = qMin(curl1 < 0 ? curl2 : curl1, curl2 < 0 ? curl1 : curl2);
+    network.quit();
+    network.wait();
+    if (tool < 0 || curl < 0) {
+        std::fprintf(stderr, "uploadbench: a run failed (tool %lld ms, curl %lld/%lld ms)\n", tool, curl1, curl2);
+        return 1;
+    }
+    const double mib = double(each) * files / (1024.0 * 1024.0);
+    std::printf("files=%d size=%.0fMiB curl_ms=%lld,%lld tool_request_to_outcome_ms=%lld curl_MiBps=%.1f tool_MiBps=%.1f "
+                "ratio=%.3f\n",
+                files, mib, curl1, curl2, tool, mib * 1000.0 / curl, mib * 1000.0 / tool, double(curl) / double(tool));
+    return 0;
+}
