@@ -40,6 +40,9 @@ private slots:
     void clearThenAddShowsOneRow();
     void polishTexts();
     void mainWindowShowsList();
+    void hundredPlayersKeepTheirRows();
+    void rowShowsWhichPlayerItIs();
+    void statusFitsItsColumn();
 
 private:
     Device* addDevice(const QString& name, const QString& sn);
@@ -397,6 +400,109 @@ void TstFoundDevices::mainWindowShowsList()
     addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
     QCOMPARE(rowItems(0).at(1)->property("text").toString(), QStringLiteral("Player 1"));
     view = nullptr;
+}
+
+// Rows leave and come back as the list scrolls (the view builds them again): each keeps the
+// configuration, label and DMX address its player will get, and the column titles stay in view.
+void TstFoundDevices::hundredPlayersKeepTheirRows()
+{
+    addConfig(QStringLiteral("Stage"));
+    addConfig(QStringLiteral("Foyer"));
+    const QStringList choices{QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer")};
+    for (int i = 0; i < 100; ++i) {
+        deviceManager->addNewDevice(new Device(QStringLiteral("Player %1").arg(i), QStringLiteral("Player %1").arg(i),
+            QStringLiteral("SN%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("198.18.0.%1").arg(10 + i)));
+    }
+    QTRY_COMPARE(model->rowCount(), 100);
+    QQuickItem* list = view->rootObject()->childItems().at(0);
+    QTRY_COMPARE(list->property("count").toInt(), 100);
+    QTRY_COMPARE(rowItems(0).size(), 7);
+    // Chosen in the visible rows through their own editors, in the others as the editors would.
+    for (int i = 0; i < 100; ++i) {
+        model->setData(model->index(i), choices[i % 3], FoundDeviceModel::NewConfiguration);
+        model->setData(model->index(i), QStringLiteral("Label %1").arg(i), FoundDeviceModel::NewLabel);
+        model->setData(model->index(i), i + 1, FoundDeviceModel::NewDmx);
+    }
+    QQuickItem* box = combo(1);
+    box->setProperty("currentIndex", 2);
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 2));
+    QCOMPARE(model->data(model->index(1), FoundDeviceModel::NewConfiguration).toString(), QStringLiteral("Foyer"));
+
+    auto expected = [&](int i) { return i == 1 ? QStringLiteral("Foyer") : choices[i % 3]; };
+    auto checkRow = [&](int i) {
+        const QList<QQuickItem*> items = rowItems(i);
+        QCOMPARE(items.size(), 7);
+        QCOMPARE(items.at(2)->property("currentText").toString(), expected(i));
+        QCOMPARE(items.at(3)->property("text").toString(), QStringLiteral("Label %1").arg(i));
+        QCOMPARE(items.at(4)->property("value").toInt(), i + 1);
+    };
+    QQuickItem* header = list->property("headerItem").value<QQuickItem*>();
+    for (int pass = 0; pass < 2; ++pass) {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_COMPARE(rowItems(99).size(), 7);
+        QTRY_VERIFY(rowItems(0).isEmpty());  // the first rows are gone
+        checkRow(99);
+        checkRow(97);
+        QCOMPARE(header->mapToScene(QPointF(0, 0)).y(), 0.0);
+        QVERIFY(header->isVisible());
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QTRY_COMPARE(rowItems(0).size(), 7);
+        QTRY_VERIFY(rowItems(99).isEmpty());
+        checkRow(0);
+        checkRow(1);
+        checkRow(2);
+        QCOMPARE(header->mapToScene(QPointF(0, 0)).y(), 0.0);
+    }
+    for (int i = 0; i < 100; ++i) {
+        QCOMPARE(model->data(model->index(i), FoundDeviceModel::NewConfiguration).toString(), expected(i));
+        QCOMPARE(model->data(model->index(i), FoundDeviceModel::NewLabel).toString(), QStringLiteral("Label %1").arg(i));
+        QCOMPARE(model->data(model->index(i), FoundDeviceModel::NewDmx).toInt(), i + 1);
+    }
+}
+
+// On site the players are told apart by address and serial number; a long name is shortened
+// with the whole name at hand.
+void TstFoundDevices::rowShowsWhichPlayerItIs()
+{
+    addDevice(QStringLiteral("Stage"), QStringLiteral("RY000007"));
+    const QString longName = QStringLiteral("Main stage, left tower, upper projector");
+    deviceManager->addNewDevice(new Device(longName, longName, QStringLiteral("RY000008"), QStringLiteral("198.18.0.1")));
+    QTRY_COMPARE(rowItems(1).size(), 7);
+
+    QQuickItem* shortName = rowItems(0).at(1);
+    auto* details = shortName->findChild<QQuickItem*>(QStringLiteral("deviceDetails"));
+    QVERIFY(details);
+    QVERIFY(details->property("text").toString().contains(QStringLiteral("198.18.0.1")));
+    QVERIFY(details->property("text").toString().contains(QStringLiteral("RY000007")));
+    QVERIFY(details->isVisible());
+    QVERIFY(!shortName->property("truncated").toBool());
+    QCOMPARE(shortName->property("fullName").toString(), QString());
+
+    QQuickItem* name = rowItems(1).at(1);
+    QCOMPARE(name->property("text").toString(), longName);
+    QVERIFY(name->property("truncated").toBool());
+    QCOMPARE(name->property("fullName").toString(), longName);
+    QVERIFY(name->property("contentWidth").toDouble() <= name->width());
+}
+
+void TstFoundDevices::statusFitsItsColumn()
+{
+    for (int language : {0, 1}) {
+        QTranslator translator;
+        if (language == 1)
+            QVERIFY(AppSetup::applyLanguage(translator, 1));
+        delete view;
+        view = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")), model);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        deviceManager->removeAllDevices();
+        addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+        QTRY_COMPARE(rowItems(0).size(), 7);
+        QQuickItem* status = rowItems(0).at(6);
+        QVERIFY(!status->property("text").toString().isEmpty());
+        QVERIFY2(status->property("implicitWidth").toDouble() <= status->width(),
+            qPrintable(status->property("text").toString()));
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 QTEST_MAIN(TstFoundDevices)
