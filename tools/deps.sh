@@ -17,7 +17,7 @@ run_packages=(
 )
 test_packages=(
     qml-module-qttest
-    iproute2 util-linux python3 python3-pyftpdlib vsftpd openssl curl xvfb x11-apps imagemagick
+    iproute2 util-linux python3 python3-pyftpdlib vsftpd openssl curl xvfb x11-apps imagemagick xdotool
 )
 
 case "$what" in

@@ -7,6 +7,16 @@ Rectangle {
     id: root
     property bool selectedAll: false
 
+    // Column widths of the header and the rows: a whole row fits the list at the window's default size.
+    readonly property int nameWidth: 140
+    readonly property int configWidth: 165
+    readonly property int labelWidth: 160
+    readonly property int dmxWidth: 120
+    readonly property int networkWidth: 110
+    readonly property int statusWidth: 110
+    readonly property int rowWidth: 10 + 22 + 10 + 10 + nameWidth + 10 + configWidth + 10 + labelWidth + 10 + dmxWidth
+        + 10 + networkWidth + 10 + statusWidth + 10
+
     function selectAllDevices(checked) {
         root.selectedAll = checked
     }
@@ -24,11 +34,12 @@ Rectangle {
         headerPositioning: ListView.OverlayHeader
         delegate: delegate
         // Rows keep their column widths; a narrower view scrolls them sideways.
-        contentWidth: Math.max(width, 1070)
+        contentWidth: Math.max(width, root.rowWidth)
         flickableDirection: Flickable.AutoFlickDirection
 
+        // Shown whenever there are more rows than fit, so a long list is seen to go on.
         ScrollBar.vertical: ScrollBar {
-            policy: ScrollBar.AsNeeded
+            policy: deviceLv.contentHeight > deviceLv.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             interactive: true
         }
 
@@ -61,28 +72,28 @@ Rectangle {
                 }
                 RyLabel {
                     text: qsTr("Device")
-                    Layout.preferredWidth: 150
+                    Layout.preferredWidth: root.nameWidth
                     Layout.leftMargin: 10
                 }
                 RyLabel {
                     text: qsTr("New Configuration")
-                    Layout.preferredWidth: 185
+                    Layout.preferredWidth: root.configWidth
                 }
                 RyLabel {
                     text: qsTr("New Device Label")
-                    Layout.preferredWidth: 185
+                    Layout.preferredWidth: root.labelWidth
                 }
                 RyLabel {
                     text: qsTr("New DMX address")
-                    Layout.preferredWidth: 185
+                    Layout.preferredWidth: root.dmxWidth
                 }
                 RyLabel {
                     text: qsTr("Network Settings")
-                    Layout.preferredWidth: 120
+                    Layout.preferredWidth: root.networkWidth
                 }
                 RyLabel {
                     text: qsTr("Status")
-                    Layout.preferredWidth: 120
+                    Layout.preferredWidth: root.statusWidth
                 }
             }
         }
@@ -123,7 +134,7 @@ Rectangle {
 
                 RyLabel {
                     id: nameLabel
-                    Layout.preferredWidth: 150
+                    Layout.preferredWidth: root.nameWidth
                     Layout.fillHeight: true
                     Layout.leftMargin: 10
                     // The name comes from the network: shown as it is, never as markup.
@@ -159,7 +170,7 @@ Rectangle {
 
                 RyComboBox {
                     id: confCb
-                    Layout.preferredWidth: 185
+                    Layout.preferredWidth: root.configWidth
                     textRole: "configName"
 
                     function configName(i) {
@@ -236,7 +247,7 @@ Rectangle {
 
                 // The label that an upload sends.
                 RyTextField {
-                    Layout.preferredWidth: 185
+                    Layout.preferredWidth: root.labelWidth
                     Layout.fillHeight: true
                     readOnly: false
                     text: rct.row.newLabel
@@ -247,7 +258,7 @@ Rectangle {
                 }
 
                 RySpinBox {
-                    Layout.preferredWidth: 185
+                    Layout.preferredWidth: root.dmxWidth
                     Layout.fillHeight: true
                     from: 1
                     to: 255
@@ -259,7 +270,7 @@ Rectangle {
                 }
 
                 RyDelayButton {
-                    Layout.preferredWidth: 120
+                    Layout.preferredWidth: root.networkWidth
                     Layout.fillHeight: true
                     text: qsTr("Network")
                     enabled: rct.row.loggedIn
@@ -267,7 +278,7 @@ Rectangle {
                 }
 
                 RyLabel {
-                    Layout.preferredWidth: 120
+                    Layout.preferredWidth: root.statusWidth
                     Layout.fillHeight: true
                     text: rct.row.connectionStatus ? qsTr("Connected") : qsTr("Disconnected")
                     color: rct.row.connectionStatus ? "green" : "red"

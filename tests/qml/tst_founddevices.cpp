@@ -503,6 +503,22 @@ void TstFoundDevices::statusFitsItsColumn()
             qPrintable(status->property("text").toString()));
         QCoreApplication::removeTranslator(&translator);
     }
+
+    // In the window at its default size the whole row, status included, is in view without scrolling.
+    cleanup();
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* list = qobject_cast<QmlListView*>(window.findChild<QScrollArea*>(QStringLiteral("scrollDevices"))->widget());
+    QVERIFY(list);
+    view = list;
+    model = ModelManager::instance()->getFoundDevices();
+    deviceManager = DeviceManager::instance();
+    addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
+    QQuickItem* status = rowItems(0).at(6);
+    const double right = status->mapToScene(QPointF(status->property("implicitWidth").toDouble(), 0)).x();
+    view = nullptr;
+    QVERIFY2(right <= list->width(), qPrintable(QStringLiteral("%1 > %2").arg(right).arg(list->width())));
 }
 
 QTEST_MAIN(TstFoundDevices)
