@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 class ConfigFilesList;
 class FoundDeviceModel;
@@ -26,6 +27,14 @@ signals:
 private:
     explicit ModelManager(QObject* parent);
 
+    // A player's chosen configuration is kept by name. The list view only builds the rows in view,
+    // so the choices of the other rows follow renames and removals here.
+    void configurationsChanged(int first, int last);
+    void configurationsRemoved(int first, int last);
+    void replaceChoice(const QString& from, const QString& to);
+    QStringList currentNames() const;
+
     ConfigFilesList* configFiles;
     FoundDeviceModel* foundDevices;
+    QStringList configNames;  // as the rows last saw them
 };

@@ -43,6 +43,7 @@ private slots:
     void hundredPlayersKeepTheirRows();
     void rowShowsWhichPlayerItIs();
     void statusFitsItsColumn();
+    void rowsOutOfViewFollowTheConfigurationList();
 
 private:
     Device* addDevice(const QString& name, const QString& sn);
@@ -519,6 +520,40 @@ void TstFoundDevices::statusFitsItsColumn()
     const double right = status->mapToScene(QPointF(status->property("implicitWidth").toDouble(), 0)).x();
     view = nullptr;
     QVERIFY2(right <= list->width(), qPrintable(QStringLiteral("%1 > %2").arg(right).arg(list->width())));
+}
+
+// A configuration renamed or removed while a row is out of view: the row (built again later) names the
+// configuration under its new name, or none, as a row in view does.
+void TstFoundDevices::rowsOutOfViewFollowTheConfigurationList()
+{
+    addConfig(QStringLiteral("Stage"));
+    addConfig(QStringLiteral("Foyer"));
+    addConfig(QStringLiteral("Bar"));
+    for (int i = 0; i < 60; ++i) {
+        deviceManager->addNewDevice(new Device(QStringLiteral("Player %1").arg(i), QStringLiteral("Player %1").arg(i),
+            QStringLiteral("SN%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("198.18.0.%1").arg(10 + i)));
+    }
+    QTRY_COMPARE(model->rowCount(), 60);
+    QTRY_COMPARE(rowItems(0).size(), 7);
+    const QStringList chosen{QStringLiteral("Stage"), QStringLiteral("Foyer"), QStringLiteral("Bar")};
+    for (int i = 0; i < 60; ++i)
+        model->setData(model->index(i), chosen[i % 3], FoundDeviceModel::NewConfiguration);
+    QVERIFY(rowItems(59).isEmpty());
+
+    configs->setCurrentIndex(1);
+    configs->setCurrentItemDeviceName(QStringLiteral("Foyer 2"));
+    configs->setCurrentIndex(0);
+    configs->removeCurrentConfig();  // Stage
+    const QStringList now{QStringLiteral("UNSELECTED"), QStringLiteral("Foyer 2"), QStringLiteral("Bar")};
+    for (int i = 0; i < 60; ++i)
+        QCOMPARE(model->data(model->index(i), FoundDeviceModel::NewConfiguration).toString(), now[i % 3]);
+
+    QQuickItem* list = view->rootObject()->childItems().at(0);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QTRY_COMPARE(rowItems(59).size(), 7);
+    for (int i : {57, 58, 59})
+        QCOMPARE(rowItems(i).at(2)->property("currentText").toString(), now[i % 3]);
+    QCOMPARE(comboEntries(59), now);
 }
 
 QTEST_MAIN(TstFoundDevices)
