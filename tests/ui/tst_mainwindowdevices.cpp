@@ -85,6 +85,7 @@ private slots:
         MainWindow w;
         QCOMPARE(w.size(), QSize(1232, 770));
         const QSize least = w.minimumSize().expandedTo(w.minimumSizeHint());
+        qInfo("least window size %dx%d", least.width(), least.height());
         QVERIFY2(least.width() <= 1280 && least.height() <= 720,
             qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
         w.resize(1280, 720);

@@ -301,8 +301,12 @@ private slots:
         // One selected player is not logged in: login stays possible, the other operations do not.
         QVERIFY(button("pbLogin")->isEnabled());
         QVERIFY(!button("pBUpload")->isEnabled());
-        QTRY_VERIFY(boxes->count() >= 2);
-        QCOMPARE(boxes->boxes().first().title.isEmpty(), false);
+        // The network layer's outcome reaches the user through the window's notification service.
+        QTRY_COMPARE(boxes->count(), 2);
+        for (const auto& box : boxes->boxes()) {
+            QCOMPARE(box.title, QStringLiteral("Login successful"));
+            QCOMPARE(box.icon, QMessageBox::Information);
+        }
     }
 
     void passwordChange()
@@ -390,13 +394,11 @@ private slots:
         press(window.get(), "pBReboot");
         QVERIFY(emu->waitForEvent(sn, "tcp", "reboot-accepted", 10000));
         const double acknowledged = eventTime(emu->events(sn, "tcp", "reboot-accepted").first());
-        Device* held = device(sn);
         emit model()->networkBtnClicked(0);
         QTRY_COMPARE_WITH_TIMEOUT(answerer->seen.size(), 2, 5000);  // the login dialog, then this one
         QTRY_VERIFY_WITH_TIMEOUT(!searchesAfter(sn, acknowledged).isEmpty(), 15000);
         const double delay = searchesAfter(sn, acknowledged).first() - acknowledged;
         QVERIFY2(delay > 4.5, qPrintable(QString::number(delay)));
-        Q_UNUSED(held);
     }
 
     void controlPacketsOnlyAfterAChange()
