@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -310,6 +311,23 @@ private slots:
         d.onTransferFinished(QStringLiteral("RY000001"), true, QString());
         QTRY_COMPARE(d.started, (QStringList{"RY000001", "RY000003"}));
         QCOMPARE(icons(d, 3), (QStringList{passed, failed, "spinning"}));
+    }
+
+    void polishTexts()
+    {
+        QTranslator translator;
+        QVERIFY(AppSetup::applyLanguage(translator, 1));
+        RecordingDialogue d(players(2), DownloadMode);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Postęp przesyłania"));
+        QCOMPARE(d.findChild<QLabel*>("lDescription")->text(), QStringLiteral("Pobierz pliki z urządzeń:"));
+        QCOMPARE(cancelButton(d)->text(), QStringLiteral("Anuluj"));
+        QCOMPARE(closeButton(d)->text(), QStringLiteral("Zamknij"));
+        d.startCurrentAction();
+        d.cancel();
+        QCOMPARE(d.rowWidget(0)->toolTip(), QStringLiteral("anulowano"));
+        RecordingDialogue upload(players(1), UploadMode);
+        QCOMPARE(upload.findChild<QLabel*>("lDescription")->text(), QStringLiteral("Wyślij pliki do urządzeń:"));
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void noPlayersNothingRuns()

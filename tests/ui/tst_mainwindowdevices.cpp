@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 class TestMainWindowDevices : public QObject
@@ -65,6 +66,22 @@ private slots:
             QCOMPARE(spy->count(), 0);
         QVERIFY(!w.findChild<ProgressDialogue*>());
         QVERIFY(!w.transferActive());
+    }
+
+    void polishSelectionCheck()
+    {
+        QTranslator translator;
+        QVERIFY(AppSetup::applyLanguage(translator, 1));
+        {
+            MainWindow w;
+            w.show();
+            MessageBoxCatcher boxes;
+            QVERIFY(QMetaObject::invokeMethod(&w, "uploadToSelected"));
+            QTRY_COMPARE(boxes.count(), 1);
+            QCOMPARE(boxes.boxes().first().title, QStringLiteral("Brak urządzeń"));
+            QCOMPARE(boxes.boxes().first().text, QStringLiteral("Nie wybrano urządzeń."));
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 
     // No players: no dialogue, and the window can still be closed.
