@@ -32,6 +32,15 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+// Bytes of the media files that arrived on the player.
+qint64 mediaBytes(const QString& home)
+{
+    qint64 sum = 0;
+    for (const QFileInfo& info : QDir(home).entryInfoList({QStringLiteral("clip*.mp4")}, QDir::Files))
+        sum += info.size();
+    return sum;
+}
+
 void clearHome(const QString& home)
 {
     QDir dir(home);
@@ -110,7 +119,8 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         const int rc = QProcess::execute(QStringLiteral("curl"), args);
-        return rc == 0 ? t.elapsed() : -1;
+        const qint64 ms = t.elapsed();
+        return rc == 0 && mediaBytes(emu.homeDir(sn)) == each * files ? ms : -1;
     };
     bool ok = false;
     auto runTool = [&]() -> qint64 {
@@ -131,7 +141,7 @@ int main(int argc, char** argv)
         waitUntil([&] { return done; }, 600000);
         const qint64 ms = t.elapsed();
         QObject::disconnect(c);
-        return done && ok ? ms : -1;
+        return done && ok && mediaBytes(emu.homeDir(sn)) == each * files ? ms : -1;
     };
     const qint64 curl1 = runCurl();
     const qint64 tool = runTool();
