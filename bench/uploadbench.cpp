@@ -32,6 +32,15 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+// Bytes of the media files that arrived on the player.
+qint64 mediaBytes(const QString& home)
+{
+    qint64 sum = 0;
+    for (const QFileInfo& info : QDir(home).entryInfoList({QStringLiteral("clip*.mp4")}, QDir::Files))
+        sum += info.size();
+    return sum;
+}
+
 void clearHome(const QString& home)
 {
     QDir dir(home);
@@ -101,7 +110,6 @@ int main(int argc, char** argv)
     config->setTracks(paths);
     ConfigFilesList::instance()->append(config);
 
-    // curl first, then the tool, then curl again: each side gets a warm and a cold-ish turn.
     auto runCurl = [&]() -> qint64 {
         clearHome(emu.homeDir(sn));
         QStringList args{"-s", "-S", "--ftp-pasv", "-u", "ry512:t7qhw", "-T",
@@ -110,7 +118,8 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         const int rc = QProcess::execute(QStringLiteral("curl"), args);
-        return rc == 0 ? t.elapsed() : -1;
+        const qint64 ms = t.elapsed();
+        return rc == 0 && mediaBytes(emu.homeDir(sn)) == each * files ? ms : -1;
     };
     bool ok = false;
     auto runTool = [&]() -> qint64 {
@@ -131,21 +140,42 @@ int main(int argc, char** argv)
         waitUntil([&] { return done; }, 600000);
         const qint64 ms = t.elapsed();
         QObject::disconnect(c);
-        return done && ok ? ms : -1;
+        return done && ok && mediaBytes(emu.homeDir(sn)) == each * files ? ms : -1;
     };
-    const qint64 curl1 = runCurl();
-    const qint64 tool = runTool();
-    const qint64 curl2 = runCurl();
-    const qint64 curl = qMin(curl1 < 0 ? curl2 : curl1, curl2 < 0 ? curl1 : curl2);
+    // Alternating turns, best of each: the machine is shared, a single turn may be slowed by others.
+    QVector<qint64> curlRuns, toolRuns;
+    for (int turn = 0; turn < 3; ++turn) {
+        curlRuns << runCurl();
+        toolRuns << runTool();
+    }
     network.quit();
     network.wait();
+    auto best = [](const QVector<qint64>& runs) {
+        qint64 b = -1;
+        for (qint64 r : runs) {
+            if (r < 0)
+                return qint64(-1);
+            b = b < 0 ? r : qMin(b, r);
+        }
+        return b;
+    };
+    auto list = [](const QVector<qint64>& runs) {
+        QStringList l;
+        for (qint64 r : runs)
+            l << QString::number(r);
+        return l.join(QLatin1Char(','));
+    };
+    const qint64 curl = best(curlRuns);
+    const qint64 tool = best(toolRuns);
     if (tool < 0 || curl < 0) {
-        std::fprintf(stderr, "uploadbench: a run failed (tool %lld ms, curl %lld/%lld ms)\n", tool, curl1, curl2);
+        std::fprintf(stderr, "uploadbench: a run failed (tool %s ms, curl %s ms)\n", qPrintable(list(toolRuns)),
+                     qPrintable(list(curlRuns)));
         return 1;
     }
     const double mib = double(each) * files / (1024.0 * 1024.0);
-    std::printf("files=%d size=%.0fMiB curl_ms=%lld,%lld tool_request_to_outcome_ms=%lld curl_MiBps=%.1f tool_MiBps=%.1f "
+    std::printf("files=%d size=%.0fMiB curl_ms=%s tool_request_to_outcome_ms=%s best: curl_MiBps=%.1f tool_MiBps=%.1f "
                 "ratio=%.3f\n",
-                files, mib, curl1, curl2, tool, mib * 1000.0 / curl, mib * 1000.0 / tool, double(curl) / double(tool));
+                files, mib, qPrintable(list(curlRuns)), qPrintable(list(toolRuns)), mib * 1000.0 / curl,
+                mib * 1000.0 / tool, double(curl) / double(tool));
     return 0;
 }

@@ -82,6 +82,8 @@ class TestConnectionManager : public QObject
     DeviceManager* devices = nullptr;
     DeviceActionQueue* queue = nullptr;
     QTemporaryDir media;
+    // The temporary folder of this process only, so what the transfers leave there can be seen.
+    QTemporaryDir privateTemp;
     int configs = 0;
 
     Device* device(const QString& sn) { return devices->deviceBySn(sn.toUtf8()); }
@@ -170,6 +172,9 @@ private slots:
         manager->moveToThread(&network);
         network.start();
         QVERIFY(media.isValid());
+        QVERIFY(privateTemp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
+        QCOMPARE(QDir::tempPath(), privateTemp.path());
     }
 
     void cleanupTestCase()
@@ -383,6 +388,8 @@ private slots:
         QVector<QByteArray> contents;
         const QString config = makeConfiguration(3, 200 * 1024, &contents);
         device(sn)->foundDevice()->newConfiguration = config;
+        const QStringList tempBefore = QDir(privateTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QVERIFY(!tempBefore.contains("config.ini"));
         Spy finished(manager, &ConnectionManager::transferFinished);
         Spy sent(manager, &ConnectionManager::fileSent);
         Spy progress(manager, &ConnectionManager::ftpTransferProgress);
@@ -423,9 +430,8 @@ private slots:
         for (int i = 0; i < contents.size(); ++i)
             QCOMPARE(readAll(home.filePath(QStringLiteral("c%1-clip%2.mp4").arg(configs).arg(i))), contents[i]);
         QVERIFY(readAll(home.filePath("config.ini")).contains("devname="));
-        // The configuration file was written into a folder of this transfer and is gone with it.
-        QVERIFY(!QFile::exists(QDir::temp().filePath("config.ini"))
-                || QFileInfo(QDir::temp().filePath("config.ini")).lastModified().secsTo(QDateTime::currentDateTime()) > 60);
+        // config.ini was written into a folder of this transfer, not under a fixed name, and is gone with it.
+        QCOMPARE(QDir(privateTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), tempBefore);
         expectNoMore(finished, 1);
         QCOMPARE(sent.size(), 1);
     }
