@@ -1,4 +1,5 @@
 #include "appsetup.h"
+#include "configstore.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@ int main(int argc, char* argv[])
     AppSetup::applyLanguage(translator, AppSetup::storedLanguage());
 
     MainWindow window;
+    // Configurations never saved to a file are kept between runs.
+    AppSetup::keepConfigurations(&window, ConfigStore::defaultDirectory());
     window.show();
     return app.exec();
 }

@@ -67,6 +67,18 @@ PLAYLIST</source>
         <source>Track: %1</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>Play</source>
+        <translation>Odtwarzaj</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pauza</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
 </context>
 <context>
     <name>LoginDialog</name>
