@@ -142,8 +142,9 @@ QVector<RyConfig*> ConfigStore::deserialize(const QByteArray& bytes, bool* ok, Q
         config->setUdpPort(static_cast<quint32>(number(object, "udpport", 5555)));
         config->filePath_ = object.value(QStringLiteral("file")).toString();
         for (const QJsonValue& track : object.value(QStringLiteral("playlist")).toArray()) {
+            // Anything but a name is an empty slot: the positions of the other tracks stay.
             const QString text = track.toString();
-            config->appendTrack(text == kEmpty ? placeholder : text);
+            config->appendTrack(!track.isString() || text == kEmpty ? placeholder : text);
         }
         configs.append(config);
     }
@@ -163,6 +164,8 @@ bool ConfigStore::load()
 {
     watch.start();
     bool ok = true;
+    // What the file holds, in the form save() compares: rows already in the list still get written.
+    QVector<const RyConfig*> stored;
     QFile file(filePath());
     if (file.exists()) {
         QString error;
@@ -175,8 +178,10 @@ bool ConfigStore::load()
             configs = deserialize(file.readAll(), &ok, &error);
         file.close();
         if (ok) {
-            for (RyConfig* config : configs)
+            for (RyConfig* config : configs) {
                 list->append(config);
+                stored.append(config);
+            }
         } else {
             // Never overwrite what could not be read: it may still hold the user's work.
             const QString aside = filePath() + QStringLiteral(".damaged");
@@ -191,7 +196,7 @@ bool ConfigStore::load()
             unreadable = !moved;
         }
     }
-    lastWritten = currentBytes();
+    lastWritten = serialize(stored);
     return ok;
 }
 
