@@ -121,20 +121,22 @@ private slots:
         MainWindow w;
         const QList<QAction*> bar = w.menuBar()->actions();
         const QVector<QPair<QString, QStringList>> expected = {
-            {"File", {"Save", "Open", "Exit"}},
+            {"File", {"New configuration", "Save", "Open", "Exit"}},
             {"USB", {"Read configuration", "Write configuration"}},
             {"Devices", {"Search", "", "Create file to reset network", "Create file to reset password", "Create file to factory reset"}},
             {"Language", {"English", "Polish"}},
             {"Help", {"Contact", "About", "About Qt"}}};
         QCOMPARE(bar.size(), expected.size());
+        // Texts without their mnemonic marks (the keyboard test checks those).
+        const auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
         for (int i = 0; i < bar.size(); ++i) {
-            QCOMPARE(bar[i]->text(), expected[i].first);
+            QCOMPARE(plain(bar[i]->text()), expected[i].first);
             QStringList texts;
             for (QAction* a : bar[i]->menu()->actions())
-                texts << (a->isSeparator() ? QString() : a->text());
+                texts << (a->isSeparator() ? QString() : plain(a->text()));
             QCOMPARE(texts, expected[i].second);
         }
-        for (const char* name : {"actionSave", "actionOpen", "actionExit", "actionRead", "actionWrite", "actionSearch",
+        for (const char* name : {"actionNew", "actionSave", "actionOpen", "actionExit", "actionRead", "actionWrite", "actionSearch",
                  "actionResetNetwork", "actionResetPassword", "actionResetFactory", "actionEnglish", "actionPolish",
                  "actionContact", "actionAbout", "actionAbout_Qt"})
             QVERIFY2(w.findChild<QAction*>(name), name);
@@ -147,7 +149,7 @@ private slots:
         {
             MainWindow w;
             QCOMPARE(w.findChild<QPushButton*>("pBSearch")->text(), QString::fromUtf8("Wyszukaj urządzenia"));
-            QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("Plik"));
+            QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("&Plik"));
             QCOMPARE(w.findChild<QRadioButton*>("rbDMX")->text(), QStringLiteral("DMX"));
             QCOMPARE(w.windowTitle(), QStringLiteral("ZE Rodoreveri Zavodi"));
         }
