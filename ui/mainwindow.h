@@ -32,6 +32,8 @@ public:
     ~MainWindow() override;
 
     bool transferActive() const { return isTransferActive; }
+    // The storage copier (it lives on its own thread): for observers of its progress.
+    Copier* fileCopier() const { return copier; }
 
     // Every file question of the window goes through one chooser. The application uses the
     // framework's file dialogs; a test puts in its own answers so that no dialog blocks it.
