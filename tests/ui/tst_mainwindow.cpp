@@ -232,6 +232,35 @@ private slots:
             QStringLiteral("You have to restart the application so that this change takes effect."));
         // The running window keeps its language until the next start.
         QCOMPARE(w.findChild<QPushButton*>("pBSearch")->text(), QStringLiteral("Search devices"));
+        // The menu shows the choice, and only that one.
+        QVERIFY(w.findChild<QAction*>(action)->isChecked());
+        QCOMPARE(w.findChild<QAction*>("actionEnglish")->isChecked(), stored == 0);
+        QCOMPARE(w.findChild<QAction*>("actionPolish")->isChecked(), stored == 1);
+    }
+
+    // The Language menu shows the language in use checked: the stored one, by its low byte as at start.
+    void languageMenuShowsCurrent_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("polish");
+        QTest::newRow("nothing stored") << QVariant() << false;
+        QTest::newRow("english") << QVariant(0) << false;
+        QTest::newRow("polish") << QVariant(1) << true;
+        QTest::newRow("unknown code") << QVariant(7) << false;
+        QTest::newRow("257 is polish") << QVariant(257) << true;
+    }
+    void languageMenuShowsCurrent()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, polish);
+        if (stored.isValid())
+            QSettings().setValue("language", stored);
+        MainWindow w;
+        auto* english = w.findChild<QAction*>("actionEnglish");
+        auto* polishAction = w.findChild<QAction*>("actionPolish");
+        QVERIFY(english->isCheckable() && polishAction->isCheckable());
+        QCOMPARE(english->isChecked(), !polish);
+        QCOMPARE(polishAction->isChecked(), polish);
     }
 
     void destructorStopsWorkerThreads()
