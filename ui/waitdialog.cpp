@@ -46,10 +46,13 @@ void WaitDialog::setProgress(int filesDone, int fileCount, qint64 bytesDone, qin
     const QLocale locale;
     // While a file is copied it is the next one; at the end all are done.
     const int file = qMin(filesDone + 1, fileCount);
-    ui->lProgress->setText(tr("File %1 of %2\n%3 of %4 copied")
-                               .arg(file)
-                               .arg(fileCount)
-                               .arg(locale.formattedDataSize(bytesDone, 1), locale.formattedDataSize(bytesTotal, 1)));
+    if (fileCount == 0)
+        ui->lProgress->setText(tr("Nothing to copy"));
+    else
+        ui->lProgress->setText(tr("File %1 of %2\n%3 of %4 copied")
+                                   .arg(file)
+                                   .arg(fileCount)
+                                   .arg(locale.formattedDataSize(bytesDone, 1), locale.formattedDataSize(bytesTotal, 1)));
     ui->lProgress->show();
     // Per mille, so that sizes beyond the range of int fit the bar.
     ui->progressBar->setRange(0, 1000);

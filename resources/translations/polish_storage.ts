@@ -112,5 +112,9 @@
         <translation>Plik %1 z %2
 Skopiowano %3 z %4</translation>
     </message>
+    <message>
+        <source>Nothing to copy</source>
+        <translation>Nie ma nic do skopiowania</translation>
+    </message>
 </context>
 </TS>

@@ -50,6 +50,7 @@ private slots:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         AppSetup::setIdentity();
         AppSetup::registerMetaTypes();
+        QLocale::setDefault(QLocale::c());  // sizes as "320.0 KiB" whatever the machine's language
     }
     void init()
     {

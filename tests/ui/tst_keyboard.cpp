@@ -211,7 +211,7 @@ private slots:
             QVERIFY(AppSetup::applyLanguage(translator, 1));
         {
             ControlWidget control;
-            const QStringList expected = language == 1 ? QStringList {"Odtwarzaj", "Pauza", "Stop"}
+            const QStringList expected = language == 1 ? QStringList {"Odtwarzaj", "Wstrzymaj", "Zatrzymaj"}
                                                        : QStringList {"Play", "Pause", "Stop"};
             QStringList tips;
             for (const char* name : {"pBPlay", "pBPause", "pBStop"}) {
