@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTranslator>
 
 int main(int argc, char* argv[])
@@ -17,7 +18,11 @@ int main(int argc, char* argv[])
 
     MainWindow window;
     // Configurations never saved to a file are kept between runs.
-    AppSetup::keepConfigurations(&window, ConfigStore::defaultDirectory());
+    ConfigStore* store = AppSetup::keepConfigurations(&window, ConfigStore::defaultDirectory());
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // The last changes could not be kept: the window is gone, so the message gets a box of its own.
+    if (!store->save())
+        QMessageBox::critical(nullptr, QCoreApplication::translate("ConfigStore", "Configurations"), store->lastError());
+    return code;
 }

@@ -220,14 +220,15 @@ bool ConfigStore::save()
     if (error.isEmpty()) {
         lastWritten = bytes;
         failureReported = false;
+        lastErrorText.clear();
         return true;
     }
     qDebug() << "config store: cannot write" << filePath() << error;
+    lastErrorText = tr("The configurations could not be kept in %1: %2\nSave them to files before closing the program.")
+                        .arg(QDir::toNativeSeparators(filePath()), error);
     if (!failureReported) {
         failureReported = true;
-        emit failed(tr("Configurations"),
-            tr("The configurations could not be kept in %1: %2\nSave them to files before closing the program.")
-                .arg(QDir::toNativeSeparators(filePath()), error));
+        emit failed(tr("Configurations"), lastErrorText);
     }
     return false;
 }

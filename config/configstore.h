@@ -34,6 +34,8 @@ public:
     // Writes the list unless it is what was written last. Returns false when the write failed; the
     // first failure after a good write is reported, repeats of it are not.
     bool save();
+    // The user's text of the last failed write; empty after a good one.
+    QString lastError() const { return lastErrorText; }
 
     // The stored form of configurations, and back; exposed for tests.
     static QByteArray serialize(const QVector<const RyConfig*>& configs);
@@ -53,6 +55,7 @@ private:
     QByteArray lastWritten;
     bool failureReported = false;
     bool unreadable = false;
+    QString lastErrorText;
     QTimer soon;
     QTimer watch;
 };

@@ -240,11 +240,13 @@ private slots:
         list->append(new RyConfig);
         QVERIFY(!store.save());
         QCOMPARE(failed.count(), 1);  // the same trouble, told once
+        QCOMPARE(store.lastError(), failed[0][1].toString());  // still there for a last word at exit
 
         // The folder becomes usable: written; a later failure is told again.
         QVERIFY(QFile::remove(blocker));
         QVERIFY(store.save());
         QVERIFY(QFile::exists(store.filePath()));
+        QCOMPARE(store.lastError(), QString());
         QVERIFY(QDir(blocker + "/data").removeRecursively());
         QVERIFY(writeAll(blocker + "/data", "x"));
         list->append(new RyConfig);
