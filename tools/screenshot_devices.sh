@@ -55,16 +55,17 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name "ZE Rodoreveri Za
 [ -n "$window" ] || { echo "screenshot_devices: no window" >&2; cat "$dir/rydeck.out" >&2; exit 1; }
 sleep 2
 
-# "Search devices" heads the column of device buttons at the right of the lower half.
+# F5 is Devices > Search, as a user would press it.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key F5
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH - 129)) 516 click 1
 first=$(printf 'RY%06d' 1)
 for _ in $(seq 1 100); do
     grep -q '"what": "reply"' "$dir/logs/$first.jsonl" 2>/dev/null && break
     sleep 0.1
 done
 grep -q '"what": "reply"' "$dir/logs/$first.jsonl" 2>/dev/null \
-    || { echo "screenshot_devices: the search did not reach the players (has the button moved?)" >&2; exit 1; }
+    || { echo "screenshot_devices: the search did not reach the players" >&2; exit 1; }
 # The wait dialog closes after 750 ms; the rows are in by then.
 sleep 2
 xdotool mousemove 1399 899
