@@ -347,6 +347,7 @@ private slots:
         emit model()->networkBtnClicked(0);
         QVERIFY(emu->waitForEvent(sn, "tcp", "network-applied", 10000));
         const QJsonObject sent = emu->events(sn, "tcp", "set-network").first();
+        QCOMPARE(sent.value("code").toInt(), 0x05);
         QCOMPARE(sent.value("ip").toString(), QStringLiteral("198.18.0.41"));
         QCOMPARE(sent.value("gateway").toString(), QStringLiteral("198.18.0.1"));
         QCOMPARE(sent.value("prefix").toInt(), 16);
