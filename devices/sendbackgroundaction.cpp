@@ -19,6 +19,8 @@ bool SendBackgroundAction::isIgnored() const
 
 bool SendBackgroundAction::run()
 {
+    if (!device)
+        return ignore();
     connectionManager->uploadBackground(device->ip(), device->backgroundFiles()->path());
     return true;
 }
