@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QVector>
 
 class QFtpPI;
 class QIODevice;
@@ -77,6 +78,8 @@ private:
     QByteArray m_data;
     bool m_hasData = false;
     QByteArray m_buffer;
+    QByteArray m_readBuffer;
+    QVector<QByteArray> m_uploadChunks;
     qint64 m_bytesDone = 0;
     qint64 m_bytesTotal = 0;
     bool m_uploading = false;
