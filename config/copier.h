@@ -2,6 +2,7 @@
 
 #include <QFileInfoList>
 #include <QObject>
+#include <QSaveFile>
 #include <QStringList>
 
 // Copies media files to and removes them from the USB medium on its own thread, so the window keeps
@@ -30,4 +31,10 @@ public slots:
 
 private slots:
     void showEnd();
+
+private:
+    enum class KernelCopy { Done, Failed, Unsupported };
+    // Copies all of in to out within the kernel; Unsupported when nothing was copied and it cannot be.
+    static KernelCopy copyInKernel(int in, int out, QString* error);
+    static bool commitCopy(QSaveFile& out, QString* error);
 };
