@@ -17,7 +17,16 @@ for t in ftpbench bench_storage devicebench discoverybench; do
     [ -x "$build/bench/$t" ] || { echo "run-all: $build/bench/$t is missing; build it first" >&2; exit 2; }
 done
 work=$(mktemp -d /tmp/runall.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+finish() {
+    local status=$?
+    # What was measured before a failure is shown, marked as such, never as a table.
+    if [ $status -ne 0 ] && [ -s "$work/results.txt" ]; then
+        echo "run-all: FAILED (status $status); results so far:" >&2
+        cat "$work/results.txt" >&2
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
 results=$work/results.txt
 notes=$work/notes.txt
 : > "$results"
@@ -43,7 +52,8 @@ awk -v n="$rounds" '/^RESULT/ { printf "RESULT %s %s %s %.3f - - %s\n", $2, $3, 
     "$work/devices.txt" >> "$results"
 
 echo "running discovery..." >&2
-"$root/bench/discovery.sh" "$build" ${DISCOVERY_PLAYERS:-250 1000} > "$work/discovery.txt"
+(cd "$root" && bench/discovery.sh "$(realpath --relative-to="$root" "$build")" ${DISCOVERY_PLAYERS:-250 1000}) \
+    > "$work/discovery.txt"
 # Rydeck: distinct players decoded by the tool reading at once; peer: the raw socket, default buffer.
 /usr/bin/python3 - "$work/discovery.txt" >> "$results" <<'PY'
 import re, sys
@@ -54,11 +64,13 @@ for line in open(sys.argv[1]):
     m = re.search(r"peer default buffer: .*distinct=(\d+)", line)
     if m and count: peer[count] = int(m.group(1)); continue
     m = re.search(r"discovery: players (\d+), replies decoded \d+, distinct serial numbers (\d+)", line)
-    if m and int(m.group(1)) not in tool: tool[int(m.group(1))] = int(m.group(2))
+    if m: tool.setdefault(int(m.group(1)), []).append(int(m.group(2)))
 for n in sorted(peer):
-    if n not in tool:
+    # The tool's two runs: reading at once, and with its thread busy for 500 ms after the request.
+    if len(tool.get(n, [])) != 2:
         sys.exit("run-all: no result of the tool for %d players" % n)
-    print("RESULT discovery_%d_players_found %d %d %.3f - - 1" % (n, tool[n], peer[n], tool[n] / peer[n] if peer[n] else 0))
+    for found, kind in zip(tool[n], ("", "_busy_500ms")):
+        print("RESULT discovery_%d_players_found%s %d %d %.3f - - 1" % (n, kind, found, peer[n], found / peer[n] if peer[n] else 0))
 PY
 
 echo "# load average at end: $(load)"
