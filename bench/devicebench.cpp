@@ -6,6 +6,7 @@
 #include "device.h"
 #include "devicemanager.h"
 #include "founddevicemodel.h"
+#include "proxyfoundmodel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@ struct Costs
 {
     double add = 0, login = 0, tick = 0, lookup = 0;  // microseconds per player
     double bareLookup = 0;  // the same look-ups in a bare hash: the cost of memory at this size
+    double bareTick = 0;    // ticking the rows of a bare model under the framework's filter model
 };
 
 QByteArray serial(int i)
@@ -96,6 +98,22 @@ Costs run(int n)
     }
     c.bareLookup = t.nsecsElapsed() / 1e3 / n;
     found -= 2 * n;
+
+    {
+        // The filter of the selected rows (a QSortFilterProxyModel) redoes its row map on every tick.
+        FoundDeviceModel bare;
+        ProxyFoundModel filter(&bare, FoundDeviceModel::IsSelected, true);
+        for (int i = 0; i < n; ++i) {
+            auto fd = QSharedPointer<FoundDevice>::create();
+            fd->sn = QString::fromLatin1(serials.at(i));
+            bare.addDevice(fd);
+        }
+        filter.rowCount();
+        t.start();
+        for (int i = 0; i < n; ++i)
+            bare.setData(bare.index(i), true, FoundDeviceModel::IsSelected);
+        c.bareTick = t.nsecsElapsed() / 1e3 / n;
+    }
     if (found != 2 * n)
         std::fprintf(stderr, "devicebench: %d of %d look-ups found\n", found, 2 * n);
 
@@ -162,6 +180,14 @@ int main(int argc, char** argv)
             bare << c.bareLookup;
         }
         std::printf("RESULT players_%d_lookup_vs_bare_hash_us %.3f %.3f %.2f\n", large, median(mine), median(bare),
+            median(bare) > 0 ? median(mine) / median(bare) : 0.0);
+        mine.clear();
+        bare.clear();
+        for (const Costs& c : all[large]) {
+            mine << c.tick;
+            bare << c.bareTick;
+        }
+        std::printf("RESULT players_%d_tick_vs_bare_filter_us %.3f %.3f %.2f\n", large, median(mine), median(bare),
             median(bare) > 0 ? median(mine) / median(bare) : 0.0);
     }
     for (int k = 0; k < 4; ++k) {
