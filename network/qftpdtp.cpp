@@ -254,24 +254,14 @@ void QFtpDTP::writeMore()
     if (!m_socket || !m_device)
         return;
     while (!m_sourceDone && m_socket->bytesToWrite() < writeAhead) {
-        // The socket keeps a reference to a chunk it is given instead of copying it, so the file is
-        // read straight into a chunk that the socket has let go of (shared ones are still queued).
-        QByteArray* chunk = nullptr;
-        for (QByteArray& c : m_uploadChunks) {
-            if (c.isDetached()) {
-                chunk = &c;
-                break;
-            }
-        }
-        if (!chunk) {
-            m_uploadChunks.append(QByteArray());
-            chunk = &m_uploadChunks.last();
-        }
-        if (chunk->size() != chunkSize)
-            chunk->resize(int(chunkSize));
+        // The file is read straight into one buffer kept for the whole transfer; the socket copies
+        // what it is given into its own buffer, so the chunk is free again at once.
+        if (m_uploadChunk.size() != chunkSize)
+            m_uploadChunk.resize(int(chunkSize));
+        char* const chunk = m_uploadChunk.data();
         qint64 filled = 0;
         while (!m_sourceDone && filled < chunkSize) {
-            const qint64 got = m_device->read(chunk->data() + filled, chunkSize - filled);
+            const qint64 got = m_device->read(chunk + filled, chunkSize - filled);
             if (got > 0) {
                 filled += got;
                 continue;
@@ -287,12 +277,7 @@ void QFtpDTP::writeMore()
         }
         if (filled == 0)
             break;
-        if (filled == chunkSize) {
-            m_socket->write(*chunk);
-        } else {
-            // The last piece of the file, or what a sequential source had so far.
-            m_socket->write(chunk->constData(), filled);
-        }
+        m_socket->write(chunk, filled);
     }
     if (m_sourceDone && m_socket->bytesToWrite() == 0)
         finishUpload();

@@ -7,7 +7,6 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QVector>
 
 class QFtpPI;
 class QIODevice;
@@ -79,7 +78,7 @@ private:
     bool m_hasData = false;
     QByteArray m_buffer;
     QByteArray m_readBuffer;
-    QVector<QByteArray> m_uploadChunks;
+    QByteArray m_uploadChunk;
     qint64 m_bytesDone = 0;
     qint64 m_bytesTotal = 0;
     bool m_uploading = false;
