@@ -1,10 +1,14 @@
 #include "appsetup.h"
 #include "metatypes.h"
 #include "qurlinfo.h"
+#include "connectionmanager.h"
 #include "device.h"
+#include "deviceaction.h"
 #include "founddevice.h"
 
 #include "configfileslist.h"
+#include "configstore.h"
+#include "notificationmanager.h"
 #include "devicemanager.h"
 #include "founddevicemodel.h"
 
@@ -34,6 +38,8 @@ void registerMetaTypes()
     qRegisterMetaType<Device*>("Device*");
     qRegisterMetaType<QVector<Device*>>("QVector<Device*>");
     qRegisterMetaType<QVector<QByteArray>>("QVector<QByteArray>");
+    qRegisterMetaType<DeviceAction*>("DeviceAction*");
+    qRegisterMetaType<DeviceSnapshot>("DeviceSnapshot");
 
     // Device list and device manager.
     qRegisterMetaType<Device*>("Device*const");
@@ -109,6 +115,15 @@ bool applyLanguage(QTranslator& translator, int language)
     default:
         return false;
     }
+}
+
+ConfigStore* keepConfigurations(QObject* owner, const QString& directory)
+{
+    auto* store = new ConfigStore(ConfigFilesList::instance(owner), directory, owner);
+    QObject::connect(store, &ConfigStore::failed, NotificationManager::instance(owner),
+        &NotificationManager::showError);
+    store->load();
+    return store;
 }
 
 }

@@ -82,7 +82,7 @@ Costs run(int n)
     int found = 0;
     for (int i = 0; i < n; ++i) {
         found += manager->deviceBySn(serials.at(i)) == records.at(i);
-        found += manager->deviceByAddress(addresses.at(i)) == records.at(i);
+        found += manager->deviceByHost(addresses.at(i)) == records.at(i);
     }
     c.lookup = t.nsecsElapsed() / 1e3 / n;
 

@@ -5,6 +5,7 @@
 # medians of interleaved rounds; the spread shows how much a loaded machine moved them. A benchmark
 # that fails makes the whole run fail: nothing is left out quietly. Needs root (vsftpd, tmpfs media,
 # test network). Build first: cmake --build build --target ftpbench bench_storage devicebench discoverybench
+# uploadbench
 # Usage: bench/run-all.sh [build-dir] [rounds]         (defaults: build, 5)
 #   FTP_SIZES=256,1024 USB_FILES=20 USB_MIB=1024 DISCOVERY_PLAYERS="250 1000" override the sizes.
 set -euo pipefail
@@ -13,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-5}
 [ "$(id -u)" -eq 0 ] || { echo "run-all: needs root" >&2; exit 2; }
-for t in ftpbench bench_storage devicebench discoverybench; do
+for t in ftpbench bench_storage devicebench discoverybench uploadbench; do
     [ -x "$build/bench/$t" ] || { echo "run-all: $build/bench/$t is missing; build it first" >&2; exit 2; }
 done
 work=$(mktemp -d /tmp/runall.XXXXXX)
@@ -44,6 +45,21 @@ echo "running USB write ($rounds rounds)..." >&2
 if grep -q '^bench_storage:' "$work/storage.txt"; then cat "$work/storage.txt" >&2; exit 1; fi
 grep '^RAW' "$work/storage.txt" | cut -d' ' -f2- | /usr/bin/python3 "$root/bench/summarize.py" >> "$results"
 grep '^NOTE' "$work/storage.txt" | cut -d' ' -f2- >> "$notes"
+
+echo "running upload of a configuration to an emulated player..." >&2
+# Turns of curl and of the connection manager (request to outcome), one pair per turn.
+(cd "$root" && bench/upload.sh "$(realpath --relative-to="$root" "$build")" "${UPLOAD_MIB:-1024}") > "$work/upload.txt"
+/usr/bin/python3 - "$work/upload.txt" <<'PY' | /usr/bin/python3 "$root/bench/summarize.py" >> "$results"
+import re, sys
+text = open(sys.argv[1]).read()
+m = re.search(r"files=(\d+) size=(\d+)MiB curl_ms=([\d,]+) tool_request_to_outcome_ms=([\d,]+)", text)
+if not m:
+    sys.exit("run-all: no result from bench/upload.sh: " + text)
+curl = [float(x) / 1000 for x in m.group(3).split(",")]
+tool = [float(x) / 1000 for x in m.group(4).split(",")]
+for i, (t, c) in enumerate(zip(tool, curl)):
+    print("player_upload_%sfiles_%sMiB_s %d %.3f %.3f lower" % (m.group(1), m.group(2), i, t, c))
+PY
 
 echo "running device list..." >&2
 # The peer of each size is the smallest list: the ratio is cost at 250 / cost at 8000 (1 = flat).

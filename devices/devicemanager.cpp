@@ -40,10 +40,10 @@ Device* DeviceManager::findBySn(const QString& sn) const
     return it == indexBySn.cend() ? nullptr : devices.at(*it);
 }
 
-Device* DeviceManager::deviceByAddress(const QString& address) const
+Device* DeviceManager::deviceByHost(const QString& ip) const
 {
     QMutexLocker locker(&devicesLock);
-    const auto it = indexByAddress.constFind(address);
+    const auto it = indexByAddress.constFind(ip);
     return it == indexByAddress.cend() ? nullptr : devices.at(*it);
 }
 

@@ -260,12 +260,12 @@ void TstDeviceManager::lookupsStayInStep()
     QTRY_COMPARE(model->rowCount(), 300);
     for (int i = 0; i < 299; ++i) {
         QCOMPARE(manager->deviceBySn(QStringLiteral("S%1").arg(i, 7, 10, QLatin1Char('0')).toLatin1()), devices.at(i));
-        QCOMPARE(manager->deviceByAddress(devices.at(i)->ip()), devices.at(i));
+        QCOMPARE(manager->deviceByHost(devices.at(i)->ip()), devices.at(i));
     }
     // The first record at an address is the one found.
-    QCOMPARE(manager->deviceByAddress(QStringLiteral("198.18.1.7")), devices.at(257));
+    QCOMPARE(manager->deviceByHost(QStringLiteral("198.18.1.7")), devices.at(257));
     QCOMPARE(manager->deviceBySn("S0000299"), devices.at(299));
-    QVERIFY(!manager->deviceByAddress(QStringLiteral("198.18.9.9")));
+    QVERIFY(!manager->deviceByHost(QStringLiteral("198.18.9.9")));
     QVERIFY(!manager->deviceBySn("S0000300"));
 
     // The login of one player marks its own row.
@@ -278,7 +278,7 @@ void TstDeviceManager::lookupsStayInStep()
 
     manager->removeAllDevices();
     QVERIFY(!manager->deviceBySn("S0000000"));
-    QVERIFY(!manager->deviceByAddress(QStringLiteral("198.18.0.0")));
+    QVERIFY(!manager->deviceByHost(QStringLiteral("198.18.0.0")));
     QTRY_COMPARE(model->rowCount(), 0);
     // The model's index is emptied with its rows.
     changed.clear();
