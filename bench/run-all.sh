@@ -48,7 +48,11 @@ grep '^NOTE' "$work/storage.txt" | cut -d' ' -f2- >> "$notes"
 
 echo "running upload of a configuration to an emulated player..." >&2
 # Turns of curl and of the connection manager (request to outcome), one pair per turn.
-(cd "$root" && bench/upload.sh "$(realpath --relative-to="$root" "$build")" "${UPLOAD_MIB:-1024}") > "$work/upload.txt"
+if ! (cd "$root" && bench/upload.sh "$(realpath --relative-to="$root" "$build")" "${UPLOAD_MIB:-1024}") \
+    > "$work/upload.txt" 2> "$work/upload.log"; then
+    tail -40 "$work/upload.log" >&2
+    exit 1
+fi
 /usr/bin/python3 - "$work/upload.txt" <<'PY' | /usr/bin/python3 "$root/bench/summarize.py" >> "$results"
 import re, sys
 text = open(sys.argv[1]).read()
