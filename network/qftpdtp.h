@@ -77,6 +77,8 @@ private:
     QByteArray m_data;
     bool m_hasData = false;
     QByteArray m_buffer;
+    QByteArray m_readBuffer;
+    QByteArray m_uploadChunk;
     qint64 m_bytesDone = 0;
     qint64 m_bytesTotal = 0;
     bool m_uploading = false;
