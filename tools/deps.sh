@@ -48,14 +48,13 @@ apt() {
         out=$("${sudo_cmd[@]}" env RUNLEVEL=1 apt-get -o DPkg::Lock::Timeout=30 "$@" 2>&1)
         status=$?
         set -e
-        printf '%s\n' "$out"
-        [ $status -ne 0 ] || return 0
-        if grep -qiE 'could not get lock|unable to lock|is another process using it' <<<"$out" \
+        if [ $status -ne 0 ] && grep -qiE 'could not get lock|unable to lock|is another process using it' <<<"$out" \
             && [ $SECONDS -lt $deadline ]; then
             echo "deps: the package manager is busy; waiting for its lock ..." >&2
             sleep 5
             continue
         fi
+        printf '%s\n' "$out"
         return $status
     done
 }
