@@ -6,10 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${RYDECK_FUZZ_SECONDS:-30}
-compiler=$(command -v clang++-14 || command -v clang++ || true)
+compiler=$(command -v clang++ || command -v clang++-14 || true)
 if [ -z "$compiler" ]; then
     echo "sanitize: clang++ is missing (tools/deps.sh test installs it)" >&2
     exit 1
+fi
+# CMake drops the options given here when it meets another compiler in an existing build folder.
+if [ -f build-san/CMakeCache.txt ] && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$compiler" build-san/CMakeCache.txt; then
+    rm -rf build-san
 fi
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DRYDECK_SANITIZE=address,undefined >/dev/null
