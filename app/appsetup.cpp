@@ -5,6 +5,8 @@
 #include "founddevice.h"
 
 #include "configfileslist.h"
+#include "configstore.h"
+#include "notificationmanager.h"
 #include "devicemanager.h"
 #include "founddevicemodel.h"
 
@@ -109,6 +111,15 @@ bool applyLanguage(QTranslator& translator, int language)
     default:
         return false;
     }
+}
+
+ConfigStore* keepConfigurations(QObject* owner, const QString& directory)
+{
+    auto* store = new ConfigStore(ConfigFilesList::instance(owner), directory, owner);
+    QObject::connect(store, &ConfigStore::failed, NotificationManager::instance(owner),
+        &NotificationManager::showError);
+    store->load();
+    return store;
 }
 
 }

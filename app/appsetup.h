@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class ConfigStore;
+class QObject;
 class QTranslator;
 
 // The start-up steps of the application, kept apart from main() so that tests can run them.
@@ -29,5 +31,9 @@ bool applyLanguage(QTranslator& translator, int language);
 
 // Reads `language` from the per-user settings (default 0).
 int storedLanguage();
+
+// Restores the configurations kept in directory by the last run into the configuration list and
+// keeps them from now on (a child store of owner); its failures are shown by the notification service.
+ConfigStore* keepConfigurations(QObject* owner, const QString& directory);
 
 }

@@ -1,7 +1,9 @@
 #include "appsetup.h"
+#include "configstore.h"
 #include "mainwindow.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTranslator>
 
 int main(int argc, char* argv[])
@@ -15,6 +17,12 @@ int main(int argc, char* argv[])
     AppSetup::applyLanguage(translator, AppSetup::storedLanguage());
 
     MainWindow window;
+    // Configurations never saved to a file are kept between runs.
+    ConfigStore* store = AppSetup::keepConfigurations(&window, ConfigStore::defaultDirectory());
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // The last changes could not be kept: the window is gone, so the message gets a box of its own.
+    if (!store->save())
+        QMessageBox::critical(nullptr, QCoreApplication::translate("ConfigStore", "Configurations"), store->lastError());
+    return code;
 }

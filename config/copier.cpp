@@ -18,6 +18,10 @@ Copier::Copier(QObject* parent)
 
 void Copier::removeFiles(QString path, QStringList files)
 {
+    if (copying) {
+        waiting.enqueue([this, path, files] { removeFiles(path, files); });
+        return;
+    }
     qDebug() << "copier: remove on" << QThread::currentThread()->objectName();
     for (const QString& name : files) {
         emit setInfo(tr("Removing file %1").arg(name), 0);
@@ -83,21 +87,69 @@ bool Copier::copyFile(const QString& source, const QString& target, QString* err
 
 void Copier::copyFiles(QString destPath, QFileInfoList files)
 {
-    qDebug() << "copier: copy on" << QThread::currentThread()->objectName();
-    for (const QFileInfo& file : files) {
-        emit setInfo(tr("Copying file %1").arg(file.fileName()), 0);
-        const QString target = destPath + QLatin1Char('/') + file.fileName();
-        QString error;
-        if (copyFile(file.filePath(), target, &error)) {
-            qDebug() << "copy file:" << file.fileName();
-        } else {
-            qDebug() << "copier: cannot copy" << file.fileName() << error;
-            emit copyFailed(file.fileName(), error);
-        }
+    if (copying) {
+        waiting.enqueue([this, destPath, files] { copyFiles(destPath, files); });
+        return;
     }
-    qDebug() << "end";
-    emit endTask();
-    QTimer::singleShot(kEndDelayMs, this, &Copier::showEnd);
+    qDebug() << "copier: copy on" << QThread::currentThread()->objectName();
+    copying = true;
+    cancelRequested = false;
+    copyDest = destPath;
+    copyList = files;
+    copyNextIndex = 0;
+    bytesDone = 0;
+    bytesTotal = 0;
+    for (const QFileInfo& file : files)
+        bytesTotal += file.size();
+    emit progress(0, copyList.size(), 0, bytesTotal);
+    QMetaObject::invokeMethod(this, &Copier::copyNext, Qt::QueuedConnection);
+}
+
+void Copier::copyNext()
+{
+    if (cancelRequested || copyNextIndex >= copyList.size()) {
+        finishCopy();
+        return;
+    }
+    const QFileInfo file = copyList.at(copyNextIndex++);
+    emit setInfo(tr("Copying file %1").arg(file.fileName()), 0);
+    const QString target = copyDest + QLatin1Char('/') + file.fileName();
+    QString error;
+    if (copyFile(file.filePath(), target, &error)) {
+        qDebug() << "copy file:" << file.fileName();
+    } else {
+        qDebug() << "copier: cannot copy" << file.fileName() << error;
+        emit copyFailed(file.fileName(), error);
+    }
+    bytesDone += file.size();
+    emit progress(copyNextIndex, copyList.size(), bytesDone, bytesTotal);
+    QMetaObject::invokeMethod(this, &Copier::copyNext, Qt::QueuedConnection);
+}
+
+void Copier::cancel()
+{
+    if (copying)
+        cancelRequested = true;
+}
+
+void Copier::finishCopy()
+{
+    // A request that came after the last file was copied is too late: the copy is complete.
+    const bool stopped = cancelRequested && copyNextIndex < copyList.size();
+    copying = false;
+    cancelRequested = false;
+    copyList.clear();
+    if (stopped) {
+        qDebug() << "copier: canceled after" << copyNextIndex << "files";
+        emit canceled();
+        emit endTask();
+    } else {
+        qDebug() << "end";
+        emit endTask();
+        QTimer::singleShot(kEndDelayMs, this, &Copier::showEnd);
+    }
+    while (!copying && !waiting.isEmpty())
+        waiting.dequeue()();
 }
 
 void Copier::showEnd()

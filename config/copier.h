@@ -2,7 +2,10 @@
 
 #include <QFileInfoList>
 #include <QObject>
+#include <QQueue>
 #include <QStringList>
+
+#include <functional>
 
 // Copies media files to and removes them from the USB medium on its own thread, so the window keeps
 // repainting while slow media are written.
@@ -23,11 +26,32 @@ signals:
     // A file that could not be removed or copied, with the reason; emitted before endTask.
     void removeFailed(QString fileName, QString error);
     void copyFailed(QString fileName, QString error);
+    // Once before the first file (0 done) and after each file: files done of all, bytes done of all.
+    void progress(int filesDone, int fileCount, qint64 bytesDone, qint64 bytesTotal);
+    // The copying stopped on request after the file it was copying; endTask follows, okTask does not.
+    void canceled();
 
 public slots:
     void copyFiles(QString destPath, QFileInfoList files);
     void removeFiles(QString path, QStringList files);
+    // Stops the running copy after its current file. Files are copied one per event-loop pass, so
+    // a queued call gets in between them; with no copy running it does nothing.
+    void cancel();
 
 private slots:
     void showEnd();
+    void copyNext();
+
+private:
+    void finishCopy();
+
+    // The running copy; work that arrives meanwhile waits for its end, in the order it came.
+    bool copying = false;
+    bool cancelRequested = false;
+    QString copyDest;
+    QFileInfoList copyList;
+    int copyNextIndex = 0;
+    qint64 bytesDone = 0;
+    qint64 bytesTotal = 0;
+    QQueue<std::function<void()>> waiting;
 };

@@ -53,6 +53,9 @@ public:
     bool writeToFile(const QString& path, bool keepPaths);
 
 private:
+    // Restores where a kept configuration came from (its bare media names are relative to it).
+    friend class ConfigStore;
+
     static bool landedWhole(const QString& path);
 
     bool showOsd_ = false;

@@ -1,7 +1,9 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "appsetup.h"
 #include "configfileslist.h"
+#include "configfilename.h"
 #include "contactwindow.h"
 #include "notificationmanager.h"
 #include "playerfiles.h"
@@ -9,6 +11,7 @@
 #include "resetfiles.h"
 #include "usbstickmanager.h"
 #include "ryconfig.h"
+#include "rowtabnavigator.h"
 #include "waitdialog.h"
 
 #include "devicemanager.h"
@@ -16,6 +19,7 @@
 #include "modelmanager.h"
 #include "qmllistview.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
@@ -80,6 +84,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(copier, &Copier::okTask, this, &MainWindow::showEndTask);
     connect(copier, &Copier::removeFailed, this, &MainWindow::storageRemoveFailed);
     connect(copier, &Copier::copyFailed, this, &MainWindow::storageCopyFailed);
+    connect(copier, &Copier::progress, waitDialog, &WaitDialog::setProgress);
+    connect(copier, &Copier::canceled, this, &MainWindow::storageWriteCanceled);
+    connect(waitDialog, &WaitDialog::cancelRequested, copier, &Copier::cancel);
 
     connect(ui->actionSave, &QAction::triggered, this, &MainWindow::save);
     connect(ui->actionOpen, &QAction::triggered, this, &MainWindow::open);
@@ -96,6 +103,18 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->actionResetFactory, &QAction::triggered, this, &MainWindow::createResetFactoryFile);
 
     connectConfigEditors();
+
+    // The language in use is the stored one; a new choice shows checked until the restart applies it.
+    auto* languages = new QActionGroup(this);
+    languages->setExclusive(true);
+    languages->addAction(ui->actionEnglish);
+    languages->addAction(ui->actionPolish);
+    if ((AppSetup::storedLanguage() & 0xff) == 1)
+        ui->actionPolish->setChecked(true);
+    else
+        ui->actionEnglish->setChecked(true);
+
+    new RowTabNavigator(ui->tWTracks);
 }
 
 MainWindow::~MainWindow()
@@ -170,7 +189,8 @@ void MainWindow::connectConfigEditors()
 {
     ConfigFilesList* list = configFiles;
     connect(ui->pBAddConfig, &QPushButton::released, this, [this] { addConfig(new RyConfig); });
-    connect(ui->pBDelConfig, &QPushButton::released, list, &ConfigFilesList::removeCurrentConfig);
+    connect(ui->actionNew, &QAction::triggered, this, [this] { addConfig(new RyConfig); });
+    connect(ui->pBDelConfig, &QPushButton::released, this, &MainWindow::confirmRemoveConfig);
     connect(ui->pBDuplicateConfig, &QPushButton::released, list, &ConfigFilesList::duplicateCurrentConfig);
     connect(ui->lWConfigs->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& current) { currentConfigChanged(current.row()); });
@@ -215,6 +235,22 @@ void MainWindow::connectConfigEditors()
 void MainWindow::addConfig(RyConfig* config)
 {
     configFiles->append(config);
+}
+
+void MainWindow::confirmRemoveConfig()
+{
+    const RyConfig* config = configFiles->currentConfig();
+    if (!config)
+        return;
+    // Plain text: the name is the user's.
+    QMessageBox box(QMessageBox::Question, tr("Remove configuration"),
+        tr("Remove the configuration \"%1\"? Its settings and playlist are lost unless they were saved to a file.")
+            .arg(config->deviceName()),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes)
+        configFiles->removeCurrentConfig();
 }
 
 void MainWindow::applyDeviceNameRule(const QString& text)
@@ -464,9 +500,15 @@ QStringList MainWindow::chooseFiles(FileQuestion question, const QString& captio
     case FileQuestion::OpenFile:
         one = QFileDialog::getOpenFileName(this, caption, directory, filter);
         break;
-    case FileQuestion::SaveFile:
-        one = QFileDialog::getSaveFileName(this, caption, directory, filter);
+    case FileQuestion::SaveFile: {
+        // The dialog adds the suffix itself, so it also asks before replacing "name.ini".
+        QFileDialog dialog(this, caption, directory, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("ini"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            one = dialog.selectedFiles().constFirst();
         break;
+    }
     }
     return one.isEmpty() ? QStringList() : QStringList{one};
 }
@@ -479,8 +521,8 @@ QStorageInfo MainWindow::configuredStorage() const
 void MainWindow::open()
 {
     const QStorageInfo storage = configuredStorage();
-    const QStringList chosen = chooseFiles(FileQuestion::OpenFile, tr("Open config file"), QDir::homePath(),
-        QStringLiteral("*.ini"));
+    const QStringList chosen = chooseFiles(FileQuestion::OpenFile, tr("Open config file"),
+        lastConfigDirectory.isEmpty() ? QDir::homePath() : lastConfigDirectory, QStringLiteral("*.ini"));
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
     const QString path = chosen.first();
@@ -494,6 +536,7 @@ void MainWindow::open()
         QMessageBox::critical(this, tr("Config error"), tr("This config contains errors!"));
         return;
     }
+    lastConfigDirectory = QFileInfo(path).absolutePath();
     addConfig(config.release());
 }
 
@@ -502,13 +545,20 @@ void MainWindow::save()
     RyConfig* config = configFiles->currentConfig();
     if (!config)
         return;
+    const QString folder = lastConfigDirectory.isEmpty() ? QDir::homePath() : lastConfigDirectory;
+    // Without its closing parenthesis the filter matched no file at all.
     const QStringList chosen = chooseFiles(FileQuestion::SaveFile, tr("Save File"),
-        QDir::homePath() + QStringLiteral("/config.ini"), tr("RY512 configs (*.ini"));
+        ConfigFileName::proposed(folder, config->deviceName()), tr("RY512 configs (*.ini)"));
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
-    if (!config->writeToFile(chosen.first(), true))
+    // Open lists only *.ini files.
+    const QString path = ConfigFileName::withExtension(chosen.first());
+    if (!config->writeToFile(path, true)) {
         QMessageBox::critical(this, tr("Write error"),
             tr("Error durning writing config! Probably you don't have write permissions"));
+        return;
+    }
+    lastConfigDirectory = QFileInfo(path).absolutePath();
 }
 
 // ---- Storage ----
@@ -585,6 +635,8 @@ void MainWindow::writeToUsb()
     QRect area(0, 0, 300, 200);
     area.moveCenter(geometry().center());
     waitDialog->setGeometry(area);
+    waitDialog->clearProgress();
+    waitDialog->setCancelable(true);
     waitDialog->show();
     // Both go to the one copier thread, so the removal is over before the copying starts.
     if (removeUnused)
@@ -601,6 +653,16 @@ void MainWindow::storageRemoveFailed(QString fileName, QString error)
 void MainWindow::storageCopyFailed(QString fileName, QString error)
 {
     storageCopyFailures << QStringLiteral("%1: %2").arg(fileName, error);
+}
+
+void MainWindow::storageWriteCanceled()
+{
+    // The copier stopped between two files: what it copied is whole, config.ini is left as it was.
+    storageConfig.reset();
+    storageConfigOrigin = nullptr;
+    QMessageBox::information(this, tr("Storage"),
+        tr("Writing to the storage was cancelled. The files copied so far stay on it; its configuration file "
+           "was not changed."));
 }
 
 bool MainWindow::writeStorageConfig(RyConfig& config)

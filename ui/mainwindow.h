@@ -32,6 +32,8 @@ public:
     ~MainWindow() override;
 
     bool transferActive() const { return isTransferActive; }
+    // The storage copier (it lives on its own thread): for observers of its progress.
+    Copier* fileCopier() const { return copier; }
 
     // Every file question of the window goes through one chooser. The application uses the
     // framework's file dialogs; a test puts in its own answers so that no dialog blocks it.
@@ -78,6 +80,8 @@ private slots:
     // Files the copier could not remove or copy, collected until the write ends.
     void storageRemoveFailed(QString fileName, QString error);
     void storageCopyFailed(QString fileName, QString error);
+    void storageWriteCanceled();
+    void confirmRemoveConfig();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,6 +119,8 @@ private:
     ModelManager* modelManager = nullptr;
     bool isTransferActive = false;
     QString lastMediaDirectory;
+    // Folder of the config.ini last saved or opened; the file dialogs start there (home while empty).
+    QString lastConfigDirectory;
     QString storagePath;
     // The configuration whose media the copier writes, and a copy of it: config.ini is made from it
     // at the end, from the copy if the user has chosen another configuration meanwhile.

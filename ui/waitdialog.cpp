@@ -2,6 +2,8 @@
 #include "ui_waitdialog.h"
 
 #include <QCloseEvent>
+#include <QLocale>
+#include <QPushButton>
 
 WaitDialog::WaitDialog(QWidget* parent)
     : QDialog(parent)
@@ -17,6 +19,11 @@ WaitDialog::WaitDialog(QWidget* parent)
         area.moveCenter(QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()).center());
     setGeometry(area);
     connect(timer, &QTimer::timeout, this, &QDialog::close);
+    connect(ui->pBCancel, &QPushButton::clicked, this, [this] {
+        ui->pBCancel->setEnabled(false);
+        ui->pBCancel->setText(tr("Stopping after this file..."));
+        emit cancelRequested();
+    });
 }
 
 WaitDialog::~WaitDialog()
@@ -27,6 +34,51 @@ WaitDialog::~WaitDialog()
 QString WaitDialog::info() const
 {
     return ui->label->text();
+}
+
+QString WaitDialog::progressText() const
+{
+    return ui->lProgress->isHidden() ? QString() : ui->lProgress->text();
+}
+
+void WaitDialog::setProgress(int filesDone, int fileCount, qint64 bytesDone, qint64 bytesTotal)
+{
+    const QLocale locale;
+    // While a file is copied it is the next one; at the end all are done.
+    const int file = qMin(filesDone + 1, fileCount);
+    if (fileCount == 0)
+        ui->lProgress->setText(tr("Nothing to copy"));
+    else
+        ui->lProgress->setText(tr("File %1 of %2\n%3 of %4 copied")
+                                   .arg(file)
+                                   .arg(fileCount)
+                                   .arg(locale.formattedDataSize(bytesDone, 1), locale.formattedDataSize(bytesTotal, 1)));
+    ui->lProgress->show();
+    // Per mille, so that sizes beyond the range of int fit the bar.
+    ui->progressBar->setRange(0, 1000);
+    int value = 1000;
+    if (bytesTotal > 0)
+        value = int(qBound<qint64>(0, bytesDone * 1000 / bytesTotal, 1000));
+    else if (fileCount > 0)
+        value = filesDone * 1000 / fileCount;
+    ui->progressBar->setValue(value);
+    ui->progressBar->setTextVisible(true);
+}
+
+void WaitDialog::clearProgress()
+{
+    ui->lProgress->hide();
+    ui->lProgress->clear();
+    ui->progressBar->setRange(0, 0);
+    ui->progressBar->setTextVisible(false);
+    setCancelable(false);
+}
+
+void WaitDialog::setCancelable(bool cancelable)
+{
+    ui->pBCancel->setText(tr("Cancel"));
+    ui->pBCancel->setEnabled(cancelable);
+    ui->pBCancel->setVisible(cancelable);
 }
 
 void WaitDialog::setInfo(QString text, int duration)

@@ -17,11 +17,22 @@ public:
     ~WaitDialog() override;
 
     QString info() const;
+    // The line under the info while a copy shows its progress; empty otherwise.
+    QString progressText() const;
+
+signals:
+    // The user asked to stop the work after its current step (only while cancelable).
+    void cancelRequested();
 
 public slots:
     // duration in ms until the dialog closes itself; 0 keeps it until its owner hides it.
     void setInfo(QString text, int duration);
     void reject() override;
+    // Files done of all and bytes done of all: the bar follows the bytes (the files when there are none).
+    void setProgress(int filesDone, int fileCount, qint64 bytesDone, qint64 bytesTotal);
+    // Back to a busy indicator without progress line and without Cancel.
+    void clearProgress();
+    void setCancelable(bool cancelable);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

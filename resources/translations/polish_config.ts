@@ -66,8 +66,8 @@
         <translation>Zapisz plik</translation>
     </message>
     <message>
-        <source>RY512 configs (*.ini</source>
-        <translation>Konfiguracje RY512 (*.ini</translation>
+        <source>RY512 configs (*.ini)</source>
+        <translation>Konfiguracje RY512 (*.ini)</translation>
     </message>
     <message>
         <source>Write error</source>
@@ -76,6 +76,14 @@
     <message>
         <source>Error durning writing config! Probably you don't have write permissions</source>
         <translation>Błąd podczas zapisu konfiguracji! Prawdopodobnie nie masz uprawnień do zapisu</translation>
+    </message>
+    <message>
+        <source>Remove configuration</source>
+        <translation>Usuń konfigurację</translation>
+    </message>
+    <message>
+        <source>Remove the configuration "%1"? Its settings and playlist are lost unless they were saved to a file.</source>
+        <translation>Usunąć konfigurację „%1”? Jej ustawienia i lista odtwarzania przepadną, jeśli nie zostały zapisane do pliku.</translation>
     </message>
 </context>
 <context>
@@ -118,6 +126,35 @@
     <message>
         <source>Please Wait</source>
         <translation>Proszę czekać</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigStore</name>
+    <message>
+        <source>Configurations</source>
+        <translation>Konfiguracje</translation>
+    </message>
+    <message>
+        <source>The kept configurations could not be read (%1). The file was put aside as %2.</source>
+        <translation>Nie udało się odczytać zachowanych konfiguracji (%1). Plik odłożono jako %2.</translation>
+    </message>
+    <message>
+        <source>The kept configurations could not be read (%1).</source>
+        <translation>Nie udało się odczytać zachowanych konfiguracji (%1).</translation>
+    </message>
+    <message>
+        <source>the kept file could not be read and is left as it is</source>
+        <translation>zachowanego pliku nie udało się odczytać, więc pozostaje nietknięty</translation>
+    </message>
+    <message>
+        <source>the folder cannot be created</source>
+        <translation>nie można utworzyć folderu</translation>
+    </message>
+    <message>
+        <source>The configurations could not be kept in %1: %2
+Save them to files before closing the program.</source>
+        <translation>Nie udało się zachować konfiguracji w %1: %2
+Zapisz je do plików przed zamknięciem programu.</translation>
     </message>
 </context>
 </TS>

@@ -67,6 +67,18 @@ PLAYLIST</source>
         <source>Track: %1</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>Play</source>
+        <translation>Odtwarzaj</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Wstrzymaj</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Zatrzymaj</translation>
+    </message>
 </context>
 <context>
     <name>LoginDialog</name>

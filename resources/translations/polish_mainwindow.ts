@@ -191,72 +191,72 @@
         <translation>Ustaw tło</translation>
     </message>
     <message>
-        <source>File</source>
-        <translation>Plik</translation>
+        <source>&amp;File</source>
+        <translation>&amp;Plik</translation>
     </message>
     <message>
-        <source>USB</source>
-        <translation>USB</translation>
+        <source>&amp;USB</source>
+        <translation>&amp;USB</translation>
     </message>
     <message>
-        <source>Devices</source>
-        <translation>Urządzenia</translation>
+        <source>&amp;Devices</source>
+        <translation>U&amp;rządzenia</translation>
     </message>
     <message>
-        <source>Language</source>
-        <translation>Język</translation>
+        <source>&amp;Language</source>
+        <translation>&amp;Język</translation>
     </message>
     <message>
-        <source>Help</source>
-        <translation>Pomoc</translation>
+        <source>&amp;Help</source>
+        <translation>Pomo&amp;c</translation>
     </message>
     <message>
-        <source>Save</source>
-        <translation>Zapisz</translation>
+        <source>&amp;Save</source>
+        <translation>&amp;Zapisz</translation>
     </message>
     <message>
-        <source>Open</source>
-        <translation>Otwórz</translation>
+        <source>&amp;Open</source>
+        <translation>&amp;Otwórz</translation>
     </message>
     <message>
-        <source>Exit</source>
-        <translation>Wyjście</translation>
+        <source>E&amp;xit</source>
+        <translation>&amp;Wyjście</translation>
     </message>
     <message>
-        <source>Read configuration</source>
-        <translation>Odczytaj konfigurację</translation>
+        <source>&amp;Read configuration</source>
+        <translation>&amp;Odczytaj konfigurację</translation>
     </message>
     <message>
-        <source>Write configuration</source>
-        <translation>Wgraj konfigurację</translation>
+        <source>&amp;Write configuration</source>
+        <translation>&amp;Wgraj konfigurację</translation>
     </message>
     <message>
-        <source>Search</source>
-        <translation>Szukaj</translation>
+        <source>&amp;Search</source>
+        <translation>&amp;Szukaj</translation>
     </message>
     <message>
-        <source>Create file to reset network</source>
-        <translation>Utwórz plik resetu sieci</translation>
+        <source>Create file to reset &amp;network</source>
+        <translation>Utwórz plik resetu sie&amp;ci</translation>
     </message>
     <message>
-        <source>Create file to reset password</source>
-        <translation>Utwórz plik resetu hasła</translation>
+        <source>Create file to reset &amp;password</source>
+        <translation>Utwórz plik resetu &amp;hasła</translation>
     </message>
     <message>
-        <source>Create file to factory reset</source>
-        <translation>Utwórz plik przywrócenia ustawień fabrycznych</translation>
+        <source>Create file to &amp;factory reset</source>
+        <translation>Utwórz plik przywrócenia ustawień &amp;fabrycznych</translation>
     </message>
     <message>
-        <source>Contact</source>
-        <translation>Kontakt</translation>
+        <source>&amp;Contact</source>
+        <translation>&amp;Kontakt</translation>
     </message>
     <message>
         <source>About</source>
         <translation>O programie</translation>
     </message>
     <message>
-        <source>About Qt</source>
-        <translation>O Qt</translation>
+        <source>About &amp;Qt</source>
+        <translation>O &amp;Qt</translation>
     </message>
     <message>
         <source>
@@ -279,6 +279,54 @@ Wersja:</translation>
     <message>
         <source>There are unfinished transfers. Wait for all transfers to be finished, or cancel all transfers</source>
         <translation>Są niezakończone transfery. Poczekaj na zakończenie wszystkich transferów lub anuluj wszystkie transfery</translation>
+    </message>
+    <message>
+        <source>&amp;New configuration</source>
+        <translation>&amp;Nowa konfiguracja</translation>
+    </message>
+    <message>
+        <source>&amp;English</source>
+        <translation>&amp;Angielski</translation>
+    </message>
+    <message>
+        <source>&amp;Polish</source>
+        <translation>&amp;Polski</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;O programie</translation>
+    </message>
+    <message>
+        <source>Find the players on the network (F5)</source>
+        <translation>Wyszukaj odtwarzacze w sieci (F5)</translation>
+    </message>
+    <message>
+        <source>Log in to the ticked players that are not logged in yet</source>
+        <translation>Zaloguj się do zaznaczonych odtwarzaczy, które nie są jeszcze zalogowane</translation>
+    </message>
+    <message>
+        <source>Change the password of the ticked players</source>
+        <translation>Zmień hasło zaznaczonych odtwarzaczy</translation>
+    </message>
+    <message>
+        <source>Send each ticked player its chosen configuration with its media</source>
+        <translation>Wyślij każdemu zaznaczonemu odtwarzaczowi wybraną dla niego konfigurację wraz z mediami</translation>
+    </message>
+    <message>
+        <source>Copy the files of the ticked players into a folder on this computer</source>
+        <translation>Skopiuj pliki zaznaczonych odtwarzaczy do folderu na tym komputerze</translation>
+    </message>
+    <message>
+        <source>Play, pause or stop the ticked players and set track and volume</source>
+        <translation>Odtwarzaj, wstrzymaj lub zatrzymaj zaznaczone odtwarzacze oraz ustaw utwór i głośność</translation>
+    </message>
+    <message>
+        <source>Restart the ticked players</source>
+        <translation>Uruchom ponownie zaznaczone odtwarzacze</translation>
+    </message>
+    <message>
+        <source>Send a background image to the ticked players</source>
+        <translation>Wyślij obraz tła do zaznaczonych odtwarzaczy</translation>
     </message>
 </context>
 </TS>

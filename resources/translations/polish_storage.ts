@@ -87,5 +87,34 @@
         <source>Cannot create reset file on %1: %2</source>
         <translation>Nie można utworzyć pliku resetu na %1: %2</translation>
     </message>
+    <message>
+        <source>Writing to the storage was cancelled. The files copied so far stay on it; its configuration file was not changed.</source>
+        <translation>Zapis na nośnik został anulowany. Skopiowane dotąd pliki pozostają na nim; jego plik konfiguracji nie został zmieniony.</translation>
+    </message>
+</context>
+<context>
+    <name>WaitDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>Stop after the file being copied; the storage keeps its configuration file</source>
+        <translation>Zatrzymaj po kopiowanym pliku; nośnik zachowa swój plik konfiguracji</translation>
+    </message>
+    <message>
+        <source>Stopping after this file...</source>
+        <translation>Zatrzymywanie po tym pliku...</translation>
+    </message>
+    <message>
+        <source>File %1 of %2
+%3 of %4 copied</source>
+        <translation>Plik %1 z %2
+Skopiowano %3 z %4</translation>
+    </message>
+    <message>
+        <source>Nothing to copy</source>
+        <translation>Nie ma nic do skopiowania</translation>
+    </message>
 </context>
 </TS>

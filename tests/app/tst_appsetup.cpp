@@ -89,11 +89,11 @@ private slots:
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("search");
-        QTest::newRow("0 english") << 0 << true << "File" << "Search devices";
-        QTest::newRow("1 polish") << 1 << true << "Plik" << QString::fromUtf8("Wyszukaj urządzenia");
-        QTest::newRow("257 low byte is polish") << 257 << true << "Plik" << QString::fromUtf8("Wyszukaj urządzenia");
-        QTest::newRow("2 nothing installed") << 2 << false << "File" << "Search devices";
-        QTest::newRow("256 low byte is english") << 256 << true << "File" << "Search devices";
+        QTest::newRow("0 english") << 0 << true << "&File" << "Search devices";
+        QTest::newRow("1 polish") << 1 << true << "&Plik" << QString::fromUtf8("Wyszukaj urządzenia");
+        QTest::newRow("257 low byte is polish") << 257 << true << "&Plik" << QString::fromUtf8("Wyszukaj urządzenia");
+        QTest::newRow("2 nothing installed") << 2 << false << "&File" << "Search devices";
+        QTest::newRow("256 low byte is english") << 256 << true << "&File" << "Search devices";
     }
     void language()
     {
@@ -105,9 +105,9 @@ private slots:
         QSettings().setValue(QStringLiteral("language"), language);
         QTranslator translator;
         QCOMPARE(AppSetup::applyLanguage(translator, AppSetup::storedLanguage()), installed);
-        QCOMPARE(QCoreApplication::translate("MainWindow", "File"), file);
+        QCOMPARE(QCoreApplication::translate("MainWindow", "&File"), file);
         QCOMPARE(QCoreApplication::translate("MainWindow", "Search devices"), search);
-        QCOMPARE(QCoreApplication::translate("MainWindow", "Empty"), file == QLatin1String("Plik") ? QStringLiteral("Pusty") : QStringLiteral("Empty"));
+        QCOMPARE(QCoreApplication::translate("MainWindow", "Empty"), file == QLatin1String("&Plik") ? QStringLiteral("Pusty") : QStringLiteral("Empty"));
         QCoreApplication::removeTranslator(&translator);
     }
 
@@ -116,12 +116,12 @@ private slots:
         QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("polish");
-        QTest::newRow("Devices") << "MainWindow" << "Devices" << QString::fromUtf8("Urządzenia");
-        QTest::newRow("Language") << "MainWindow" << "Language" << QString::fromUtf8("Język");
-        QTest::newRow("Help") << "MainWindow" << "Help" << "Pomoc";
+        QTest::newRow("Devices") << "MainWindow" << "&Devices" << QString::fromUtf8("U&rządzenia");
+        QTest::newRow("Language") << "MainWindow" << "&Language" << QString::fromUtf8("&Język");
+        QTest::newRow("Help") << "MainWindow" << "&Help" << "Pomo&c";
         QTest::newRow("Login") << "MainWindow" << "Login to selected" << "Zaloguj do wybranych";
         QTest::newRow("Upload") << "MainWindow" << "Upload to selected" << "Wgraj do wybranych";
-        QTest::newRow("Write") << "MainWindow" << "Write configuration" << QString::fromUtf8("Wgraj konfigurację");
+        QTest::newRow("Write") << "MainWindow" << "&Write configuration" << QString::fromUtf8("&Wgraj konfigurację");
         QTest::newRow("Storage") << "MainWindow" << "Storage" << "USB";
         QTest::newRow("No devices") << "MainWindow" << "No devices" << QString::fromUtf8("Brak urządzeń");
         QTest::newRow("Searching") << "MainWindow" << "Searching devices. Please wait" << QString::fromUtf8("Wyszukiwanie urządzeń. Proszę czekać");

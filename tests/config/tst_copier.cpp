@@ -22,6 +22,38 @@ public slots:
     void onOk() { ok = true; events << QStringLiteral("ok"); }
     void onRemoveFailed(QString name, QString error) { failures << QStringLiteral("remove ") + name + QStringLiteral(": ") + error; }
     void onCopyFailed(QString name, QString error) { failures << QStringLiteral("copy ") + name + QStringLiteral(": ") + error; }
+    void onProgress(int filesDone, int fileCount, qint64 bytesDone, qint64 bytesTotal)
+    {
+        progress << QStringLiteral("%1/%2 %3/%4").arg(filesDone).arg(fileCount).arg(bytesDone).arg(bytesTotal);
+    }
+    void onCanceled() { canceled = true; events << QStringLiteral("canceled"); }
+
+public:
+    bool canceled = false;
+    QStringList progress;
+};
+
+// Holds the copier at its progress report after a chosen number of files (a blocking connection runs
+// this on the test's thread) and asks it to cancel from there, as the window's Cancel button would.
+class CancelAfter : public QObject
+{
+    Q_OBJECT
+public:
+    CancelAfter(Copier* copier, int files)
+        : copier(copier)
+        , files(files)
+    {
+    }
+public slots:
+    void onProgress(int filesDone, int, qint64, qint64)
+    {
+        if (filesDone == files)
+            QMetaObject::invokeMethod(copier, "cancel", Qt::QueuedConnection);
+    }
+
+private:
+    Copier* copier;
+    int files;
 };
 
 class TestCopier : public QObject
@@ -39,6 +71,11 @@ private slots:
     void mediumFillsUp();
     void smallFilesOnFullMedium();
     void removesAndReportsFailures();
+    void progressOfFilesAndBytes();
+    void cancelStopsBetweenFiles_data();
+    void cancelStopsBetweenFiles();
+    void cancelWithoutCopyDoesNothing();
+    void workQueuedDuringCopyWaits();
 
 private:
     QFileInfo source(const QString& name, qint64 size, char seed = 'a');
@@ -89,6 +126,8 @@ void TestCopier::init()
     connect(copier, &Copier::okTask, recorder, &Recorder::onOk);
     connect(copier, &Copier::removeFailed, recorder, &Recorder::onRemoveFailed);
     connect(copier, &Copier::copyFailed, recorder, &Recorder::onCopyFailed);
+    connect(copier, &Copier::progress, recorder, &Recorder::onProgress);
+    connect(copier, &Copier::canceled, recorder, &Recorder::onCanceled);
 }
 
 void TestCopier::cleanup()
@@ -214,6 +253,92 @@ void TestCopier::removesAndReportsFailures()
     QCOMPARE(recorder->failures.size(), 1);
     QVERIFY(recorder->failures[0].startsWith(QStringLiteral("remove gone.mp4: ")));
     QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("fresh.mp4"), QStringLiteral("keep.jpg")}));
+}
+
+void TestCopier::progressOfFilesAndBytes()
+{
+    const QFileInfo a = source(QStringLiteral("a.mp4"), 3000, 'a');
+    const QFileInfo b = source(QStringLiteral("b.jpg"), 500, 'b');
+    const QFileInfo c = source(QStringLiteral("c.mp3"), 20000, 'c');
+    copy({a, b, c});
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
+    QCOMPARE(recorder->progress, (QStringList {QStringLiteral("0/3 0/23500"), QStringLiteral("1/3 3000/23500"),
+                                     QStringLiteral("2/3 3500/23500"), QStringLiteral("3/3 23500/23500")}));
+    QCOMPARE(recorder->events, (QStringList {QStringLiteral("Copying file a.mp4 [0]"), QStringLiteral("Copying file b.jpg [0]"),
+                                   QStringLiteral("Copying file c.mp3 [0]"), QStringLiteral("end"), QStringLiteral("ok")}));
+}
+
+void TestCopier::cancelStopsBetweenFiles_data()
+{
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("before the first") << 0 << true;
+    QTest::newRow("after the second") << 2 << true;
+    QTest::newRow("after the last: too late") << 4 << false;
+}
+
+void TestCopier::cancelStopsBetweenFiles()
+{
+    QFETCH(int, after);
+    QFETCH(bool, stopped);
+    QFileInfoList files;
+    QStringList names;
+    for (int i = 1; i <= 4; ++i) {
+        names << QStringLiteral("f%1.mp4").arg(i);
+        files << source(names.last(), 40 * 1024, char('a' + i));
+    }
+    QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/f3.mp4"), 100, 'o'));
+    const QByteArray oldThird = contents(medium + QStringLiteral("/f3.mp4"));
+    CancelAfter canceller(copier, after);
+    connect(copier, &Copier::progress, &canceller, &CancelAfter::onProgress, Qt::BlockingQueuedConnection);
+    copy(files);
+    QTRY_VERIFY(recorder->ended);
+    QCOMPARE(recorder->canceled, stopped);
+    QStringList expected = names.mid(0, stopped ? after : 4);
+    if (stopped && after < 3)
+        expected << QStringLiteral("f3.mp4");
+    expected.sort();
+    // Whole files only: the one being copied when Cancel came is complete, nothing is half-written.
+    QCOMPARE(mediumEntries(), expected);
+    for (int i = 0; i < (stopped ? after : 4); ++i)
+        QCOMPARE(contents(medium + QLatin1Char('/') + names[i]), contents(files[i].filePath()));
+    if (stopped && after < 3)
+        QCOMPARE(contents(medium + QStringLiteral("/f3.mp4")), oldThird);
+    if (stopped) {
+        QCOMPARE(recorder->events.filter(QStringLiteral("Copying")).size(), after);
+        QCOMPARE(recorder->events.mid(recorder->events.size() - 2), (QStringList {"canceled", "end"}));
+        QTest::qWait(2000);
+        QVERIFY(!recorder->ok);  // nothing follows that would write config.ini
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
+    }
+}
+
+void TestCopier::cancelWithoutCopyDoesNothing()
+{
+    QMetaObject::invokeMethod(copier, "cancel", Qt::QueuedConnection);
+    const QFileInfo a = source(QStringLiteral("a.mp4"), 1000, 'a');
+    copy({a});
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
+    QVERIFY(!recorder->canceled);
+    QCOMPARE(mediumEntries(), QStringList {QStringLiteral("a.mp4")});
+}
+
+void TestCopier::workQueuedDuringCopyWaits()
+{
+    // The copier copies one file per event-loop pass; a removal queued behind a copy must still run
+    // after the whole copy, not between its files.
+    const QFileInfo a = source(QStringLiteral("a.mp4"), 50 * 1024, 'a');
+    const QFileInfo b = source(QStringLiteral("b.mp4"), 50 * 1024, 'b');
+    copy({a, b});
+    remove({QStringLiteral("a.mp4"), QStringLiteral("b.mp4")});
+    copy({source(QStringLiteral("c.mp4"), 100, 'c')});
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->events.count(QStringLiteral("ok")) == 2, 8000);
+    QCOMPARE(recorder->events.filter(QRegularExpression(QStringLiteral("^(Copying|Removing|end)"))),
+        (QStringList {QStringLiteral("Copying file a.mp4 [0]"), QStringLiteral("Copying file b.mp4 [0]"),
+            QStringLiteral("end"), QStringLiteral("Removing file a.mp4 [0]"), QStringLiteral("Removing file b.mp4 [0]"),
+            QStringLiteral("Copying file c.mp4 [0]"), QStringLiteral("end")}));
+    QCOMPARE(mediumEntries(), QStringList {QStringLiteral("c.mp4")});
 }
 
 RYDECK_MEDIUM_TEST_MAIN(TestCopier)

@@ -64,7 +64,7 @@ void TestStorageWindow::resetFileActions()
     MessageBoxCatcher catcher;
     auto* a = w.findChild<QAction*>(action);
     QVERIFY(a);
-    QCOMPARE(a->text(), text);
+    QCOMPARE(QString(a->text()).remove(QLatin1Char('&')), text);  // without its mnemonic mark
     a->trigger();
     QTRY_COMPARE(catcher.count(), 1);
     QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Reset file"));

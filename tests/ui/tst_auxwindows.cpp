@@ -73,6 +73,70 @@ private slots:
         QTRY_VERIFY(!wait);
     }
 
+    // Copy progress: which file of how many, bytes done of all, and the bar by bytes (by files when
+    // there are no bytes); sizes beyond the range of int still fit the bar.
+    void waitDialogProgress_data()
+    {
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("start") << 0 << 3 << qint64(0) << qint64(3000) << "File 1 of 3\n0 bytes of 2.9 KiB copied" << 0;
+        QTest::newRow("middle") << 1 << 3 << qint64(1500) << qint64(3000) << "File 2 of 3\n1.5 KiB of 2.9 KiB copied" << 500;
+        QTest::newRow("end") << 3 << 3 << qint64(3000) << qint64(3000) << "File 3 of 3\n2.9 KiB of 2.9 KiB copied" << 1000;
+        QTest::newRow("empty files") << 1 << 4 << qint64(0) << qint64(0) << "File 2 of 4\n0 bytes of 0 bytes copied" << 250;
+        QTest::newRow("nothing to copy") << 0 << 0 << qint64(0) << qint64(0) << "Nothing to copy" << 1000;
+        QTest::newRow("beyond int") << 1 << 2 << (qint64(3) << 30) << (qint64(6) << 30) << "File 2 of 2\n3.0 GiB of 6.0 GiB copied" << 500;
+    }
+    void waitDialogProgress()
+    {
+        QFETCH(int, done);
+        QFETCH(int, count);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, total);
+        QFETCH(QString, text);
+        QFETCH(int, bar);
+        QLocale::setDefault(QLocale::c());
+        WaitDialog wait;
+        QCOMPARE(wait.progressText(), QString());
+        wait.setProgress(done, count, bytes, total);
+        QCOMPARE(wait.progressText(), text);
+        auto* progress = wait.findChild<QProgressBar*>("progressBar");
+        QCOMPARE(progress->maximum(), 1000);
+        QCOMPARE(progress->value(), bar);
+        wait.clearProgress();
+        QCOMPARE(wait.progressText(), QString());
+        QCOMPARE(progress->maximum(), 0);  // busy again
+    }
+
+    // Cancel is offered only when asked for, asks once, and is offered afresh for the next work.
+    void waitDialogCancel()
+    {
+        WaitDialog wait;
+        wait.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wait));
+        auto* cancel = wait.findChild<QPushButton*>("pBCancel");
+        QVERIFY(cancel);
+        QVERIFY(!cancel->isVisible());
+        QSignalSpy requested(&wait, &WaitDialog::cancelRequested);
+        wait.setCancelable(true);
+        QVERIFY(cancel->isVisible() && cancel->isEnabled());
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QVERIFY(!cancel->toolTip().isEmpty());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(requested.count(), 1);
+        QVERIFY(!cancel->isEnabled());
+        QVERIFY(wait.isVisible());  // it goes when the work has stopped, not before
+        wait.clearProgress();
+        QVERIFY(!cancel->isVisible());
+        wait.setCancelable(true);
+        QVERIFY(cancel->isEnabled());
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    }
+
     void backgroundForm()
     {
         SetBackgroundDialog d;

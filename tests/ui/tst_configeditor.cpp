@@ -306,7 +306,10 @@ private slots:
             e.list->append(c);
         }
         e.select(selected);
+        MessageBoxCatcher catcher;
+        catcher.setAnswer(QMessageBox::Yes);
         e.click("pBDelConfig");
+        QCOMPARE(catcher.count(), 1);  // asked first
         QCOMPARE(e.list->rowCount(), rows - 1);
         if (shown.isEmpty()) {
             QCOMPARE(e.list->currentIndex(), -1);
@@ -536,8 +539,9 @@ private slots:
         QVERIFY(!QFile::exists(target));
         QCOMPARE(int(e.questions[0].kind), int(MainWindow::FileQuestion::SaveFile));
         QCOMPARE(e.questions[0].caption, QStringLiteral("Save File"));
-        QCOMPARE(e.questions[0].directory, QDir::homePath() + "/config.ini");
-        QCOMPARE(e.questions[0].filter, QStringLiteral("RY512 configs (*.ini"));
+        // The configuration's name in the home folder while nothing was saved or opened yet.
+        QCOMPARE(e.questions[0].directory, QDir::homePath() + "/RY512.ini");
+        QCOMPARE(e.questions[0].filter, QStringLiteral("RY512 configs (*.ini)"));
         e.widget<QAction>("actionSave")->trigger();
         QSettings s(target, QSettings::IniFormat);
         QCOMPARE(s.value("playlist/1/track").toString(), media.filePath("a.mp4"));  // full path kept

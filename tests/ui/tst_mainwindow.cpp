@@ -121,20 +121,22 @@ private slots:
         MainWindow w;
         const QList<QAction*> bar = w.menuBar()->actions();
         const QVector<QPair<QString, QStringList>> expected = {
-            {"File", {"Save", "Open", "Exit"}},
+            {"File", {"New configuration", "Save", "Open", "Exit"}},
             {"USB", {"Read configuration", "Write configuration"}},
             {"Devices", {"Search", "", "Create file to reset network", "Create file to reset password", "Create file to factory reset"}},
             {"Language", {"English", "Polish"}},
             {"Help", {"Contact", "About", "About Qt"}}};
         QCOMPARE(bar.size(), expected.size());
+        // Texts without their mnemonic marks (the keyboard test checks those).
+        const auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
         for (int i = 0; i < bar.size(); ++i) {
-            QCOMPARE(bar[i]->text(), expected[i].first);
+            QCOMPARE(plain(bar[i]->text()), expected[i].first);
             QStringList texts;
             for (QAction* a : bar[i]->menu()->actions())
-                texts << (a->isSeparator() ? QString() : a->text());
+                texts << (a->isSeparator() ? QString() : plain(a->text()));
             QCOMPARE(texts, expected[i].second);
         }
-        for (const char* name : {"actionSave", "actionOpen", "actionExit", "actionRead", "actionWrite", "actionSearch",
+        for (const char* name : {"actionNew", "actionSave", "actionOpen", "actionExit", "actionRead", "actionWrite", "actionSearch",
                  "actionResetNetwork", "actionResetPassword", "actionResetFactory", "actionEnglish", "actionPolish",
                  "actionContact", "actionAbout", "actionAbout_Qt"})
             QVERIFY2(w.findChild<QAction*>(name), name);
@@ -147,7 +149,7 @@ private slots:
         {
             MainWindow w;
             QCOMPARE(w.findChild<QPushButton*>("pBSearch")->text(), QString::fromUtf8("Wyszukaj urządzenia"));
-            QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("Plik"));
+            QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("&Plik"));
             QCOMPARE(w.findChild<QRadioButton*>("rbDMX")->text(), QStringLiteral("DMX"));
             QCOMPARE(w.windowTitle(), QStringLiteral("ZE Rodoreveri Zavodi"));
         }
@@ -230,6 +232,35 @@ private slots:
             QStringLiteral("You have to restart the application so that this change takes effect."));
         // The running window keeps its language until the next start.
         QCOMPARE(w.findChild<QPushButton*>("pBSearch")->text(), QStringLiteral("Search devices"));
+        // The menu shows the choice, and only that one.
+        QVERIFY(w.findChild<QAction*>(action)->isChecked());
+        QCOMPARE(w.findChild<QAction*>("actionEnglish")->isChecked(), stored == 0);
+        QCOMPARE(w.findChild<QAction*>("actionPolish")->isChecked(), stored == 1);
+    }
+
+    // The Language menu shows the language in use checked: the stored one, by its low byte as at start.
+    void languageMenuShowsCurrent_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("polish");
+        QTest::newRow("nothing stored") << QVariant() << false;
+        QTest::newRow("english") << QVariant(0) << false;
+        QTest::newRow("polish") << QVariant(1) << true;
+        QTest::newRow("unknown code") << QVariant(7) << false;
+        QTest::newRow("257 is polish") << QVariant(257) << true;
+    }
+    void languageMenuShowsCurrent()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, polish);
+        if (stored.isValid())
+            QSettings().setValue("language", stored);
+        MainWindow w;
+        auto* english = w.findChild<QAction*>("actionEnglish");
+        auto* polishAction = w.findChild<QAction*>("actionPolish");
+        QVERIFY(english->isCheckable() && polishAction->isCheckable());
+        QCOMPARE(english->isChecked(), !polish);
+        QCOMPARE(polishAction->isChecked(), polish);
     }
 
     void destructorStopsWorkerThreads()

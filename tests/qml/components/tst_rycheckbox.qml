@@ -26,11 +26,21 @@ Item {
 
         function tick() { return box.children[0] }
 
-        // A move straight after a click is not taken as a hover change by the window, so
-        // these moves carry a short event delay.
+        // A move straight after a click is not always taken as a hover change by the window (the
+        // busier the machine, the likelier), so a move is repeated, a pixel further each time,
+        // until the border shows it.
+        function moveUntilBorder(x, y, colour) {
+            for (var i = 0; i < 100; ++i) {
+                mouseMove(box, x + (i % 2), y, 20)
+                if (String(box.border.color) === colour)
+                    return
+                wait(10)
+            }
+        }
+
         function init() {
             box.checked = false
-            mouseMove(box, -10, -10, 20)
+            moveUntilBorder(-10, -10, "#000000")
             checkedSpy.clear()
         }
 
@@ -60,7 +70,7 @@ Item {
             compare(String(box.border.color), "#4e94eb")
             mouseClick(box)
             compare(String(box.border.color), "#4e94eb")
-            mouseMove(box, box.width + 20, box.height + 20, 20)
+            moveUntilBorder(box.width + 20, box.height + 20, "#000000")
             compare(String(box.border.color), "#000000")
             verify(box.checked)
         }

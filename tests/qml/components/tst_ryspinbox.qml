@@ -39,13 +39,28 @@ Item {
         function clickUp() { mouseClick(spin, spin.width - 15, spin.height / 4) }
         function clickDown() { mouseClick(spin, spin.width - 15, spin.height * 3 / 4) }
 
+        // A move straight after a click is not always taken as a hover change by the window (the
+        // busier the machine, the likelier), so a move is repeated, a pixel further each time,
+        // until `done` says the hover state followed.
+        function moveUntil(item, x, y, done) {
+            for (var i = 0; i < 100; ++i) {
+                mouseMove(item, x + (i % 2), y, 20)
+                if (done())
+                    return
+                wait(10)
+            }
+        }
+
         function init() {
             spin.from = 1
             spin.to = 255
             spin.value = 1
             elsewhere.forceActiveFocus()
-            // A move straight after a click is not taken as a hover change without an event delay.
-            mouseMove(elsewhere, 5, 5, 20)
+            var column = spin.children[0].children[1]
+            moveUntil(elsewhere, 5, 5, function() {
+                return String(column.children[0].color) === "#484848"
+                    && String(column.children[1].color) === "#484848"
+            })
         }
 
         function test_buttons_data() {
@@ -133,14 +148,16 @@ Item {
             var up = column.children[0]
             var down = column.children[1]
             compare(column.width, 30)
-            mouseMove(spin, spin.width - 15, spin.height / 4, 20)
+            moveUntil(spin, spin.width - 15, spin.height / 4,
+                      function() { return String(up.color) === String(column.enterColor) })
             compare(String(up.color), String(column.enterColor))
             compare(String(down.color), "#484848")
             verify(String(column.enterColor) !== "#484848")
-            mouseMove(spin, spin.width - 15, spin.height * 3 / 4, 20)
+            moveUntil(spin, spin.width - 15, spin.height * 3 / 4,
+                      function() { return String(down.color) === String(column.enterColor) })
             compare(String(up.color), "#484848")
             compare(String(down.color), String(column.enterColor))
-            mouseMove(spin, 10, spin.height / 2, 20)
+            moveUntil(spin, 10, spin.height / 2, function() { return String(down.color) === "#484848" })
             compare(String(down.color), "#484848")
         }
     }
