@@ -1,7 +1,9 @@
 #include "appsetup.h"
 #include "metatypes.h"
 #include "qurlinfo.h"
+#include "connectionmanager.h"
 #include "device.h"
+#include "deviceaction.h"
 #include "founddevice.h"
 
 #include "configfileslist.h"
@@ -36,6 +38,8 @@ void registerMetaTypes()
     qRegisterMetaType<Device*>("Device*");
     qRegisterMetaType<QVector<Device*>>("QVector<Device*>");
     qRegisterMetaType<QVector<QByteArray>>("QVector<QByteArray>");
+    qRegisterMetaType<DeviceAction*>("DeviceAction*");
+    qRegisterMetaType<DeviceSnapshot>("DeviceSnapshot");
 
     // Device list and device manager.
     qRegisterMetaType<Device*>("Device*const");

@@ -21,12 +21,17 @@ PlayerFiles::PlayerFiles(QObject* parent)
 
 QVector<QString> PlayerFiles::filesForUpload(const QString& configName) const
 {
+    return filesForUpload(configName, QDir::tempPath());
+}
+
+QVector<QString> PlayerFiles::filesForUpload(const QString& configName, const QString& folder) const
+{
     const RyConfig* found = configFiles->findByName(configName);
     if (!found) {
         qDebug() << "Config" << configName << "not found";
         return {};
     }
-    const QString tempFile = QStringLiteral("%1/config.ini").arg(QDir::tempPath());
+    const QString tempFile = QStringLiteral("%1/config.ini").arg(folder);
     RyConfig upload;
     upload.copyFrom(*found);
     if (QFile::exists(tempFile))

@@ -18,6 +18,8 @@ public:
     // config.ini of the configuration (written to the temporary folder) followed by its media files;
     // empty when there is no such configuration or its file cannot be written.
     QVector<QString> filesForUpload(const QString& configName) const;
+    // The same with config.ini written into `folder`.
+    QVector<QString> filesForUpload(const QString& configName, const QString& folder) const;
     // Completes the bare names in files with the folder of configPath.
     static void resolveRelativePaths(const QString& configPath, QVector<QString>& files);
     static bool copyReplacing(const QString& source, const QString& target);

@@ -47,6 +47,16 @@ Device* DeviceManager::deviceBySn(const QByteArray& sn) const
     return findBySn(QString::fromUtf8(sn));
 }
 
+Device* DeviceManager::deviceByHost(const QString& ip) const
+{
+    QMutexLocker locker(&devicesLock);
+    for (Device* device : devices) {
+        if (device->ip() == ip)
+            return device;
+    }
+    return nullptr;
+}
+
 QVector<Device*> DeviceManager::selectedLocked() const
 {
     // The model lags the list by one pass of the event loop; only rows present in both count.

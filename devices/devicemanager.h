@@ -17,10 +17,10 @@ class ProxyFoundModel;
 // Keeps the players of the current search and turns the selection in the device list into requests.
 // Row i of the found-device model belongs to devices[i].
 //
-// The connection manager calls markDeviceAsAuthenticated, deviceBySn and removeAllDevices from its own
-// thread. The list itself is guarded by a mutex; the flags of the records and the model are only
-// written on the GUI thread (work from other threads is handed over by queued invocation), and
-// removed records are destroyed on the GUI thread, after the GUI code running at that moment.
+// Lives on the GUI thread; the connection manager reaches it only by queued invocation and signals
+// and keeps no records of its own. The list is still guarded by a mutex; the flags of the records and
+// the model are only written on the GUI thread, and removed records are destroyed on the GUI thread,
+// after the GUI code running at that moment.
 class DeviceManager : public QObject
 {
     Q_OBJECT
@@ -31,6 +31,8 @@ public:
     ProxyFoundModel* selectedModel() const { return selectedModel_; }
     QVector<Device*> selectedDevices() const;
     Device* deviceBySn(const QByteArray& sn) const;
+    // The listed device found at `ip`; GUI thread.
+    Device* deviceByHost(const QString& ip) const;
 
     void logToSelectedDevices();
     void changePasswordOfSelectedDevices();

@@ -37,6 +37,9 @@ QList<QPair<QByteArray, QVariantList>> feed(const QByteArray& bytes, const std::
     QObject::connect(&client, &TcpClient::fileSent, [&](bool ok) { add("sent", {ok}); });
     QObject::connect(&client, &TcpClient::startSearchDevice, [&] { add("search", {}); });
     QObject::connect(&client, &TcpClient::connectionFailed, [&](QString host) { add("failed", {host}); });
+    QObject::connect(&client, &TcpClient::unauthorized, [&](QString host) { add("unauthorized", {host}); });
+    QObject::connect(&client, &TcpClient::notification,
+                     [&](bool error, QString title, QString text) { add("notification", {error, title, text}); });
 
     int pos = 0;
     for (int cut : cuts) {
@@ -44,7 +47,7 @@ QList<QPair<QByteArray, QVariantList>> feed(const QByteArray& bytes, const std::
         pos = cut;
     }
     client.handleBytes(bytes.mid(pos));
-    // Queued work of the client (its pump, notifications) has nothing to act on here.
+    // Queued work of the client (its pump) has nothing to act on here.
     QCoreApplication::removePostedEvents(nullptr);
     return log;
 }

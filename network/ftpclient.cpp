@@ -118,6 +118,23 @@ void FtpClient::sendFile(QString url, QString path)
     sendFiles(url, QVector<QString>{path});
 }
 
+void FtpClient::abort()
+{
+    if (!setActive && !ftp)
+        return;
+    qDebug() << "ftp: transfer set aborted";
+    setActive = false;
+    dropFtp();
+    if (file.isOpen()) {
+        const bool partialDownload = direction == Download && transferId != -1;
+        file.close();
+        if (partialDownload)
+            file.remove();
+    }
+    transferQueue.clear();
+    transferId = -1;
+}
+
 void FtpClient::onReadyRead()
 {
     if (!ftp)
@@ -179,6 +196,7 @@ void FtpClient::failSet(const QString& reason)
     }
     transferQueue.clear();
     transferId = -1;
+    emit transferFailed(reason);
     if (direction == Upload)
         emit filesUploaded(false, host);
     else

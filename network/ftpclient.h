@@ -29,11 +29,15 @@ public slots:
     void getFiles(QString url, QVector<QByteArray> fileNames, QString path);
     void sendFiles(QString url, QVector<QString> fileNames);
     void sendFile(QString url, QString path);
+    // Gives the running set up without reporting it.
+    void abort();
 
 signals:
     void transferProgress(double remainChunks);
     void filesDownloaded(bool ok, QString path);
     void filesUploaded(bool ok, QString hostAddr);
+    // Why the running set failed; comes just before its filesUploaded/filesDownloaded(false).
+    void transferFailed(QString reason);
 
 private slots:
     void onReadyRead();

@@ -1,5 +1,4 @@
 #include "tcpclient.h"
-#include "notificationmanager.h"
 
 #include <QDebug>
 #include <QTcpSocket>
@@ -35,7 +34,6 @@ QByteArray serial(const QByteArray& message, int pos)
 TcpClient::TcpClient(QObject* parent)
     : QObject(parent)
     , socket(new QTcpSocket(this))
-    , notifications(NotificationManager::instance())
     , connectTimer_(new QTimer(this))
     , replyTimer_(new QTimer(this))
 {
@@ -47,7 +45,7 @@ TcpClient::TcpClient(QObject* parent)
         qDebug() << "tcp: connected to" << currentHost_;
         schedulePump();
     });
-    connect(socket, &QTcpSocket::bytesWritten, this, &TcpClient::schedulePump);
+    connect(socket, &QTcpSocket::bytesWritten, this, &TcpClient::onBytesWritten);
     connect(socket, &QTcpSocket::stateChanged, this, &TcpClient::schedulePump);
 
     connectTimer_->setSingleShot(true);
@@ -176,6 +174,7 @@ void TcpClient::switchTo(const QString& host)
     replyTimer_->stop();
     buffer_.clear();
     scan_ = Scan();
+    unconfirmed_.clear();
     awaiting_ = 0;
     currentHost_ = host;
     if (host.isEmpty())
@@ -185,8 +184,21 @@ void TcpClient::switchTo(const QString& host)
     socket->connectToHost(host, port_, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
 
+void TcpClient::onBytesWritten()
+{
+    if (socket->bytesToWrite() == 0 && !unconfirmed_.isEmpty()) {
+        const QVector<quint8> codes = unconfirmed_;
+        unconfirmed_.clear();
+        const QString host = currentHost_;
+        for (quint8 code : codes)
+            emit messageWritten(host, code);
+    }
+    schedulePump();
+}
+
 void TcpClient::write(const QByteArray& message)
 {
+    unconfirmed_.append(quint8(message.at(0)));
     if (expectsReply(message.at(0)) && awaiting_++ == 0)
         replyTimer_->start();
     const qint64 accepted = socket->write(message);
@@ -224,22 +236,20 @@ void TcpClient::fail(const QString& reason)
     closeSocket();
     buffer_.clear();
     scan_ = Scan();
+    unconfirmed_.clear();
     awaiting_ = 0;
     currentHost_.clear();
     // Commands still waiting for this host would meet the same fate.
     while (!queue_.isEmpty() && queue_.head().host == host && !host.isEmpty())
         queue_.dequeue();
-    notify("showError", tr("Connection error"), tr("Cannot connect to device %1: %2").arg(host, reason));
+    notify(true, tr("Connection error"), tr("Cannot connect to device %1: %2").arg(host, reason));
     emit connectionFailed(host);
     schedulePump();
 }
 
-void TcpClient::notify(const char* slot, const QString& title, const QString& text)
+void TcpClient::notify(bool error, const QString& title, const QString& text)
 {
-    if (!notifications)
-        return;
-    QMetaObject::invokeMethod(notifications, slot, Qt::QueuedConnection, Q_ARG(QString, title),
-                              Q_ARG(QString, text));
+    emit notification(error, title, text);
 }
 
 void TcpClient::onReadyRead()
@@ -360,8 +370,9 @@ void TcpClient::handleMessage(const QByteArray& message)
     if (cls == 0x01) {
         if (quint8(message.at(1)) == 0x0C) {
             qDebug() << "Unauthorized!";
-            notify("showError", tr("Configurator unauthorized"),
+            notify(true, tr("Configurator unauthorized"),
                    tr("You are authorized to device! Please log in first."));
+            emit unauthorized(currentHost_);
         }
         return;
     }
@@ -389,35 +400,35 @@ void TcpClient::handleMessage(const QByteArray& message)
     switch (status) {
     case 0x01:
         qDebug() << "login to device";
-        notify("showInformation", tr("Login successful"),
+        notify(false, tr("Login successful"),
                tr("Successfully logged in device (serial number): %1").arg(snText));
         emit loginSucceeded(true, sn);
         break;
     case 0x0A:
         qDebug() << "wrong password";
-        notify("showError", tr("Login failed"),
+        notify(true, tr("Login failed"),
                tr("Cannot logged in device (serial number) %1: wrong password").arg(snText));
         emit loginSucceeded(false, sn);
         break;
     case 0x03:
         qDebug() << "Device(sn)" << sn << "network refreshed";
-        notify("showInformation", tr("Network settings set"),
+        notify(false, tr("Network settings set"),
                tr("Successfully set Network configuration in device (serial number): %1").arg(snText));
         emit startSearchDevice();
         break;
     case 0x04:
         qDebug() << "Password set for:" << sn;
-        notify("showInformation", tr("Password changed"),
+        notify(false, tr("Password changed"),
                tr("Successfully changed password for device (serial number): %1").arg(snText));
         break;
     case 0x0B:
         qDebug() << "Input wrong old password for:" << sn;
-        notify("showError", tr("Password changed"),
+        notify(true, tr("Password changed"),
                tr("Cannot changed password for device (serial number) %1: wrong password").arg(snText));
         break;
     case 0x05:
         qDebug() << "Reboot device:" << sn;
-        notify("showInformation", tr("Reboot device"),
+        notify(false, tr("Reboot device"),
                tr("Successfully reboot device (serial number): %1").arg(snText));
         emit startSearchDevice();
         break;

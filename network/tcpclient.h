@@ -10,7 +10,6 @@
 #include <QVector>
 #include <cstdint>
 
-class NotificationManager;
 class QTcpSocket;
 
 // The one command connection to a player (TCP port 50000). Commands are kept in order with the host
@@ -71,6 +70,12 @@ signals:
     // The connection to `host` could not be made, broke or fell silent before its answers came;
     // its commands are lost.
     void connectionFailed(QString host);
+    // The player at `host` answered that this tool is not logged in (class 0x01, status 0x0C).
+    void unauthorized(QString host);
+    // Every byte of a command with this first byte went out to `host`.
+    void messageWritten(QString host, quint8 code);
+    // A message for the user; the layer above shows it.
+    void notification(bool error, QString title, QString text);
 
 private slots:
     void onReadyRead();
@@ -91,15 +96,16 @@ private:
     void onDisconnected();
     void fail(const QString& reason);
     void handleMessage(const QByteArray& message);
-    void notify(const char* slot, const QString& title, const QString& text);
+    void notify(bool error, const QString& title, const QString& text);
+    void onBytesWritten();
 
     QTcpSocket* socket;
-    QPointer<NotificationManager> notifications;
     QString currentHost_;
     QString target_;
     QQueue<Pending> queue_;
     QByteArray buffer_;
     Scan scan_;  // of the partly received message at the start of buffer_
+    QVector<quint8> unconfirmed_;  // codes of commands whose bytes are still in the socket
     QTimer* connectTimer_;
     QTimer* replyTimer_;
     quint16 port_ = CommandPort;

@@ -75,4 +75,91 @@
         <translation>Urządzenie nie odpowiada</translation>
     </message>
 </context>
+<context>
+    <name>ConnectionManager</name>
+    <message>
+        <source>A new device search interrupted the transfer</source>
+        <translation>Nowe wyszukiwanie urządzeń przerwało transfer</translation>
+    </message>
+    <message>
+        <source>Another transfer was started</source>
+        <translation>Rozpoczęto inny transfer</translation>
+    </message>
+    <message>
+        <source>Cannot create a folder for the device in %1</source>
+        <translation>Nie można utworzyć folderu dla urządzenia w %1</translation>
+    </message>
+    <message>
+        <source>Device %1 was skipped: %2</source>
+        <translation>Pominięto urządzenie %1: %2</translation>
+    </message>
+    <message>
+        <source>Device control</source>
+        <translation>Sterowanie urządzeniem</translation>
+    </message>
+    <message>
+        <source>File transfer failed: %1</source>
+        <translation>Przesyłanie plików nie powiodło się: %1</translation>
+    </message>
+    <message>
+        <source>No configuration is chosen for the device</source>
+        <translation>Dla urządzenia nie wybrano konfiguracji</translation>
+    </message>
+    <message>
+        <source>The background image cannot be read</source>
+        <translation>Nie można odczytać obrazu tła</translation>
+    </message>
+    <message>
+        <source>The configuration &quot;%1&quot; cannot be prepared for upload</source>
+        <translation>Nie można przygotować konfiguracji &quot;%1&quot; do wysłania</translation>
+    </message>
+    <message>
+        <source>The device cannot be reached</source>
+        <translation>Nie można połączyć się z urządzeniem</translation>
+    </message>
+    <message>
+        <source>The device did not accept the files</source>
+        <translation>Urządzenie nie przyjęło plików</translation>
+    </message>
+    <message>
+        <source>The device did not answer</source>
+        <translation>Urządzenie nie odpowiedziało</translation>
+    </message>
+    <message>
+        <source>The device is no longer in the device list</source>
+        <translation>Urządzenia nie ma już na liście urządzeń</translation>
+    </message>
+    <message>
+        <source>The device refused the command: log in first</source>
+        <translation>Urządzenie odrzuciło polecenie: najpierw się zaloguj</translation>
+    </message>
+    <message>
+        <source>The device sent no config.ini</source>
+        <translation>Urządzenie nie przesłało pliku config.ini</translation>
+    </message>
+    <message>
+        <source>The packet for device %1 was not sent: a new device search started</source>
+        <translation>Nie wysłano pakietu do urządzenia %1: rozpoczęto nowe wyszukiwanie urządzeń</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>anulowano</translation>
+    </message>
+    <message>
+        <source>not logged in</source>
+        <translation>brak zalogowania</translation>
+    </message>
+    <message>
+        <source>the device cannot be reached</source>
+        <translation>nie można połączyć się z urządzeniem</translation>
+    </message>
+    <message>
+        <source>the device did not tell its control port</source>
+        <translation>urządzenie nie podało swojego portu sterowania</translation>
+    </message>
+    <message>
+        <source>the device has no control port</source>
+        <translation>urządzenie nie ma portu sterowania</translation>
+    </message>
+</context>
 </TS>

@@ -47,6 +47,14 @@ class Recorder : public QObject
 public:
     explicit Recorder(TcpClient* c)
     {
+        // The client only signals its messages; the window shows them through the notification service.
+        connect(c, &TcpClient::notification, NotificationManager::instance(),
+                [](bool error, QString title, QString text) {
+                    if (error)
+                        NotificationManager::instance()->showError(title, text);
+                    else
+                        NotificationManager::instance()->showInformation(title, text);
+                }, Qt::QueuedConnection);
         connect(c, &TcpClient::loginSucceeded, this,
                 [this](bool ok, QByteArray sn) { log << QString("login %1 %2").arg(ok ? "ok" : "failed", sn); });
         connect(c, &TcpClient::networkConfigurationReceived, this,

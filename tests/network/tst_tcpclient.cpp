@@ -57,11 +57,24 @@ QByteArray be32(quint32 v)
 }
 
 // Every signal of the client as one line, in order.
+// The client only signals its messages; the window shows them through the notification service.
+void showNotifications(TcpClient* c)
+{
+    QObject::connect(c, &TcpClient::notification, NotificationManager::instance(),
+                     [](bool error, QString title, QString text) {
+                         if (error)
+                             NotificationManager::instance()->showError(title, text);
+                         else
+                             NotificationManager::instance()->showInformation(title, text);
+                     }, Qt::QueuedConnection);
+}
+
 class Recorder : public QObject
 {
 public:
     explicit Recorder(TcpClient* c)
     {
+        showNotifications(c);
         connect(c, &TcpClient::loginSucceeded, this,
                 [this](bool ok, QByteArray sn) { log << QString("login %1 %2").arg(ok ? "ok" : "failed", sn); });
         connect(c, &TcpClient::networkConfigurationReceived, this,
@@ -686,6 +699,47 @@ private slots:
         QTRY_COMPARE(peers[0]->received.value(1), QByteArray::fromHex("07"));
     }
 
+    // Each written command is confirmed with the host it went to; a refusal names its host.
+    void writtenAndRefusedAreReported()
+    {
+        TcpClient client;
+        client.setPort(port);
+        QList<QPair<QString, int>> written;
+        QStringList refused;
+        connect(&client, &TcpClient::messageWritten, this,
+                [&written](QString host, quint8 code) { written << qMakePair(host, int(code)); });
+        connect(&client, &TcpClient::unauthorized, this, [&refused](QString host) { refused << host; });
+        peers[1]->onData = [](QTcpSocket* s, const QByteArray& got) {
+            if (got.startsWith('\x0a'))
+                s->write(refusal(0x0C));
+        };
+        client.connectToHost("127.0.0.1");
+        client.sendDatagram(QByteArray::fromHex("02") + QByteArray(35, 'x'));
+        client.connectToHost("127.0.0.2");
+        client.sendDatagram(QByteArray::fromHex("0a"));
+        QTRY_COMPARE(written.size(), 2);
+        QCOMPARE(written[0], qMakePair(QString("127.0.0.1"), 0x02));
+        QCOMPARE(written[1], qMakePair(QString("127.0.0.2"), 0x0a));
+        QTRY_COMPARE(refused, QStringList{"127.0.0.2"});
+        QCOMPARE(peers[0]->all().size(), 36);
+        QCOMPARE(peers[1]->all(), QByteArray::fromHex("0a"));
+    }
+
+    // The client shows nothing itself: its messages come as one signal with the texts.
+    void notificationsCarryTheTexts()
+    {
+        TcpClient client;
+        QList<QVariantList> notes;
+        connect(&client, &TcpClient::notification, this,
+                [&notes](bool error, QString title, QString text) { notes << QVariantList{error, title, text}; });
+        client.handleBytes(status(0x01, "SN7") + refusal(0x0C) + status(0x0B, "SN7"));
+        QCOMPARE(notes.size(), 3);
+        QCOMPARE(notes[0], (QVariantList{false, "Login successful", "Successfully logged in device (serial number): SN7"}));
+        QCOMPARE(notes[1], (QVariantList{true, "Configurator unauthorized", "You are authorized to device! Please log in first."}));
+        QCOMPARE(notes[2], (QVariantList{true, "Password changed",
+                                         "Cannot changed password for device (serial number) SN7: wrong password"}));
+    }
+
     void polishTexts()
     {
         QTranslator polish;
@@ -694,6 +748,7 @@ private slots:
         MessageBoxCatcher catcher;
         {
             TcpClient client;
+            showNotifications(&client);
             client.setPort(port);
             client.handleBytes(status(0x0A, "SN9"));
             client.connectToHost("127.0.0.4");

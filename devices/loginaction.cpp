@@ -1,0 +1,22 @@
+#include "loginaction.h"
+#include "connectionmanager.h"
+
+#include <QDebug>
+
+LoginAction::LoginAction(QPair<QString, QString> hostAndPassword)
+    : DeviceAction(0)
+    , login(std::move(hostAndPassword))
+{
+}
+
+bool LoginAction::run()
+{
+    connectionManager->authenticateDevice(login.first, login.second);
+    return true;
+}
+
+bool LoginAction::ignore()
+{
+    qDebug() << "Ignore login action";
+    return true;
+}

@@ -1,0 +1,35 @@
+#include "sendbackgroundaction.h"
+#include "connectionmanager.h"
+#include "device.h"
+#include "devicefiles.h"
+
+#include <QDebug>
+
+SendBackgroundAction::SendBackgroundAction(Device* device)
+    : DeviceAction(4)
+    , device(device)
+    , sn(device ? device->sn() : QString())
+{
+}
+
+bool SendBackgroundAction::isIgnored() const
+{
+    return DeviceAction::isIgnored() || device.isNull();
+}
+
+bool SendBackgroundAction::run()
+{
+    if (!device)
+        return ignore();
+    connectionManager->uploadBackground(device->ip(), device->backgroundFiles()->path());
+    return true;
+}
+
+bool SendBackgroundAction::ignore()
+{
+    qDebug() << "Ignore device background path";
+    if (device)
+        device->backgroundFiles()->clearPath();
+    connectionManager->abandonTransfer(sn);
+    return true;
+}

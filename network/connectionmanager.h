@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+class Device;
+class DeviceManager;
+class DiscoverySender;
+class FtpClient;
+class PlayerFiles;
+class QTemporaryDir;
+class QTimer;
+class TcpClient;
+class UdpSocket;
+
+// What the network thread may know of a player: plain values, read from the record on the GUI
+// thread when an operation starts. Records themselves never cross to the network thread.
+struct DeviceSnapshot
+{
+    QString sn;
+    QString ip;
+    QString deviceName;
+    QString label;          // newLabel
+    QString configuration;  // newConfiguration: empty, "UNSELECTED" or a configuration's name
+    qint32 dmx = 0;         // newDmx
+    quint16 udpControlPort = 0;
+    QString filesPath;       // download directory
+    QString backgroundPath;  // background image
+};
+Q_DECLARE_METATYPE(DeviceSnapshot)
+
+// The single entry point for every network operation on players. It lives on a network thread of
+// its own with the discovery listener, the command client and the file transfer client.
+//
+// The slots the device actions call (authenticateDevice, sendNewPassword, controlDevice,
+// requestDownloadFiles, uploadFiles, uploadBackground) run on the GUI thread: they read the device
+// record there and hand a DeviceSnapshot to the network thread by queued invocation.
+//
+// Every transfer (upload with or without a configuration, background, download) ends exactly once
+// with transferFinished for the player it was started for, also when the player is silent,
+// refuses, drops the connection, or vanished before the transfer ran. Uploads (with or without a
+// configuration, background) also emit fileSent once, just before; downloads configDownloaded.
+class ConnectionManager : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int SearchDelayMs = 3000;
+    static constexpr int UploadPauseMs = 100;
+    // A player whose control port is unknown gets this long to tell it.
+    static constexpr int ControlPortWaitMs = 5000;
+    // Longest wait for the command connection within a transfer; the command client's own
+    // time-outs normally end it earlier.
+    static constexpr int CommandStageTimeoutMs = 25000;
+
+    static ConnectionManager* instance(QObject* parent = nullptr);
+    ~ConnectionManager() override;
+
+    // Tests point the manager at their own servers; players use 50000 and 21.
+    void setCommandPort(quint16 port);
+    void setFtpPort(quint16 port);
+    // Tests only: shorter waits for silent or unreachable players.
+    void setTimeouts(int connectMs, int replyMs, int ftpMs);
+
+    // Download folder name for a player: its name unless that could leave the chosen directory or
+    // is not a usable name; then its serial number.
+    static QString downloadFolderName(const QString& deviceName, const QString& sn);
+
+signals:
+    void startSearchDevices();
+    void deviceFound(Device* device);
+    void deviceLoggedIn();
+    void configDownloaded(bool ok, QString configPath);
+    void fileSent(bool ok);
+    void ftpTransferProgress(double progress);
+
+    // The end of one transfer for the player with serial number `sn`: once per transfer.
+    // `reason` says what went wrong, in the user's language; empty on success.
+    void transferFinished(QString sn, bool ok, QString reason);
+    // A message for the user (the network layer shows none itself).
+    void notification(bool error, QString title, QString text);
+
+public slots:
+    void searchDevices();
+    void rebootDevice(QVector<QString> hosts);
+    void controlDevice(QVector<Device*> devices, QByteArray packet);
+    void addDiscoveredDevice(QByteArray devName, QByteArray sn, uint8_t dmxChannel, QString ip);
+    void authenticateDevice(QString host, QString password);
+    void parseAuthenticationResponse(bool succedded, QByteArray sn);
+    void sendNewNetworkConfiguration(const Device* device);
+    void sendNewPassword(QString host, QString oldPassword, QString newPassword);
+    void requestDownloadFiles(QString host);
+    void uploadFiles(Device* device);
+    void uploadBackground(QString host, QString path);
+
+    // Ends the running transfer as failed ("cancelled"); later results of it are dropped.
+    void abortTransfer();
+    // A transfer for player `sn` that was given up before it started (its record is gone).
+    void abandonTransfer(QString sn);
+
+private slots:
+    void saveReceivedFiles(QByteArray sn, QVector<QByteArray> files);
+
+private:
+    struct Transfer {
+        enum Kind { None, Label, Upload, Background, Download };
+        enum Stage { Idle, AwaitWritten, Pause, Ftp, AwaitAnswer, AwaitList };
+        Kind kind = None;
+        Stage stage = Idle;
+        quint64 id = 0;
+        QString sn;
+        QString ip;
+        QString deviceName;
+        QString filesPath;
+        QVector<QString> files;
+        QSharedPointer<QTemporaryDir> tempDir;
+    };
+    struct PendingControl {
+        QString ip;
+        QByteArray packet;
+        quint64 id = 0;
+    };
+
+    explicit ConnectionManager(QObject* parent);
+
+    // Network thread.
+    void sendCommand(const QString& host, quint8 code);
+    void sendQueued(const QString& host, const QByteArray& message);
+    void beginTransfer(Transfer transfer);
+    void setStage(Transfer::Stage stage);
+    void finishTransfer(bool ok, const QString& reason = QString());
+    bool transferWaitsOn(const QString& host) const;
+    void onMessageWritten(const QString& host, quint8 code);
+    void onFilesUploaded(bool ok, const QString& host);
+    void onFilesDownloaded(bool ok, const QString& path);
+    void onPlayerAnswer(bool ok);
+    void onConnectionFailed(const QString& host);
+    void onUnauthorized(const QString& host);
+    void onNetworkConfiguration(const QByteArray& sn, uint16_t port);
+    void sendControl(const QString& sn, const QString& ip, quint16 port, const QByteArray& packet);
+    void skipControl(const QString& sn, const QString& reason);
+    void emitQueued(const QString& sn, bool ok, const QString& reason);
+    bool onOwnThread() const;
+
+    UdpSocket* udpSocket;
+    TcpClient* tcpClient;
+    FtpClient* ftpClient;
+    DeviceManager* deviceManager;
+    PlayerFiles* playerFiles;
+    DiscoverySender* discoverySender;
+    QTimer* stageTimer;
+
+    // Network thread only: serial number -> address of the players of the current search.
+    QHash<QString, QString> hosts;
+    QHash<QString, PendingControl> pendingControls;
+    Transfer transfer;
+    quint64 nextId = 0;
+    QString lastFtpError;
+};

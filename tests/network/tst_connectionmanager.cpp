@@ -1,0 +1,693 @@
+// Every player operation through the connection manager, on its own thread as in the program,
+// against emulated players in the test network; checked against the players' event logs.
+#include "appsetup.h"
+#include "changepasswordaction.h"
+#include "configfileslist.h"
+#include "connectionmanager.h"
+#include "controldeviceaction.h"
+#include "device.h"
+#include "deviceactionqueue.h"
+#include "devicefiles.h"
+#include "devicemanager.h"
+#include "devicenetworkconfiguration.h"
+#include "loginaction.h"
+#include "playeremulator.h"
+#include "receiveaction.h"
+#include "ryconfig.h"
+#include "sendaction.h"
+#include "sendbackgroundaction.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+QByteArray md5Hex(const QString& password)
+{
+    return QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex();
+}
+
+// A configuration the emulated player accepts after 0x09.
+QByteArray playerIni(const QString& name)
+{
+    return QStringLiteral("[General]\ndevname=%1\nchannel=1\nudpport=5555\n\n[playlist]\nsize=85\n").arg(name).toUtf8();
+}
+
+QByteArray pattern(int size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(seed + i * 7 + i / 251);
+    return bytes;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Records a signal of the manager on this (GUI) thread, as the window receives it: queued.
+class Spy : public QObject, public QList<QVariantList>
+{
+public:
+    template<typename... Args>
+    Spy(ConnectionManager* manager, void (ConnectionManager::*signal)(Args...))
+    {
+        connect(manager, signal, this, [this](Args... args) { append(QVariantList{QVariant::fromValue(args)...}); },
+                Qt::QueuedConnection);
+    }
+    bool wait(int timeoutMs)
+    {
+        const int before = size();
+        QElapsedTimer t;
+        t.start();
+        while (size() == before && t.elapsed() < timeoutMs)
+            QTest::qWait(10);
+        return size() > before;
+    }
+};
+
+}
+
+class TestConnectionManager : public QObject
+{
+    Q_OBJECT
+
+    QThread network;
+    ConnectionManager* manager = nullptr;
+    DeviceManager* devices = nullptr;
+    DeviceActionQueue* queue = nullptr;
+    QTemporaryDir media;
+    // The temporary folder of this process only, so what the transfers leave there can be seen.
+    QTemporaryDir privateTemp;
+    int configs = 0;
+
+    Device* device(const QString& sn) { return devices->deviceBySn(sn.toUtf8()); }
+
+    // Finds every player of `emu`; false when one is missing.
+    bool search(PlayerEmulator& emu)
+    {
+        // The records of an earlier search go first; only new ones count.
+        QVector<QPointer<Device>> earlier;
+        for (const QString& sn : emu.serials())
+            earlier << QPointer<Device>(device(sn));
+        QMetaObject::invokeMethod(manager, "searchDevices", Qt::QueuedConnection);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            bool all = true;
+            for (const QString& sn : emu.serials()) {
+                Device* d = device(sn);
+                all = all && d;
+                for (const QPointer<Device>& old : qAsConst(earlier))
+                    all = all && old != d;
+            }
+            if (all)
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    bool login(PlayerEmulator& emu, const QString& sn, const QString& password)
+    {
+        queue->addAction(new LoginAction(qMakePair(emu.address(sn), password)));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            Device* d = device(sn);
+            if (d && d->isLoggedIn() && d->udpControlPort() != 0)
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    // A configuration with `files` media files of `size` bytes each; returns its name.
+    QString makeConfiguration(int files, int size, QVector<QByteArray>* contents = nullptr)
+    {
+        const QString name = QStringLiteral("Show %1").arg(++configs);
+        auto* config = new RyConfig;
+        config->setDeviceName(name);
+        QStringList tracks;
+        for (int i = 0; i < files; ++i) {
+            const QString path = media.filePath(QStringLiteral("c%1-clip%2.mp4").arg(configs).arg(i));
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            const QByteArray bytes = pattern(size, char(i + configs));
+            f.write(bytes);
+            if (contents)
+                contents->append(bytes);
+            tracks << path;
+        }
+        config->setTracks(tracks);
+        ConfigFilesList::instance()->append(config);
+        return name;
+    }
+
+    void setTimeouts(int connectMs, int replyMs, int ftpMs)
+    {
+        QMetaObject::invokeMethod(manager, [=] { manager->setTimeouts(connectMs, replyMs, ftpMs); },
+                                  Qt::BlockingQueuedConnection);
+    }
+
+    // Outcomes stay single: nothing more arrives once the players are done.
+    static void expectNoMore(Spy& spy, int count)
+    {
+        QTest::qWait(400);
+        QCOMPARE(spy.size(), count);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AppSetup::registerMetaTypes();
+        devices = DeviceManager::instance(this);
+        queue = DeviceActionQueue::instance(this);
+        manager = ConnectionManager::instance();
+        manager->moveToThread(&network);
+        network.start();
+        QVERIFY(media.isValid());
+        QVERIFY(privateTemp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
+        QCOMPARE(QDir::tempPath(), privateTemp.path());
+    }
+
+    void cleanupTestCase()
+    {
+        network.quit();
+        network.wait();
+        delete manager;
+    }
+
+    void init()
+    {
+        QString why;
+        if (!PlayerEmulator::available(&why))
+            QSKIP(qPrintable(why));
+        setTimeouts(5000, 15000, 30000);
+    }
+
+    void searchFindsEveryPlayer()
+    {
+        PlayerEmulator emu;
+        PlayerEmulator::Player p;
+        p.name = QString::fromUtf8("Scena główna");
+        p.serial = "SN000001";
+        p.dmx = 200;
+        emu.addPlayer(p);
+        emu.addPlayers(4);
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        for (const QJsonValue& v : emu.state()) {
+            const QJsonObject player = v.toObject();
+            Device* d = device(player.value("serial").toString());
+            QVERIFY(d);
+            QCOMPARE(d->deviceName(), player.value("name").toString());
+            QCOMPARE(d->foundDevice()->newLabel, player.value("name").toString());
+            QCOMPARE(d->foundDevice()->newDmx, player.value("dmx").toInt());
+            QCOMPARE(d->ip(), emu.address(d->sn()));
+            // Records belong to the GUI thread.
+            QCOMPARE(d->thread(), QThread::currentThread());
+            QCOMPARE(d->files()->thread(), QThread::currentThread());
+        }
+        QCOMPARE(device("SN000001")->deviceName(), QString::fromUtf8("Scena główna"));
+
+        // A second search replaces the records.
+        QPointer<Device> old = device("SN000001");
+        QVERIFY(search(emu));
+        QTRY_VERIFY(!old);
+        QVERIFY(device("SN000001"));
+    }
+
+    void loginRightAndWrongPassword()
+    {
+        PlayerEmulator emu;
+        PlayerEmulator::Player right;
+        right.serial = "SN000011";
+        right.password = "right";
+        right.udpPort = 6011;
+        const QString a = emu.addPlayer(right);
+        PlayerEmulator::Player other;
+        other.serial = "SN000012";
+        other.password = "other";
+        const QString b = emu.addPlayer(other);
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+
+        Spy loggedIn(manager, &ConnectionManager::deviceLoggedIn);
+        Spy notes(manager, &ConnectionManager::notification);
+        QVERIFY(login(emu, a, "right"));
+        QCOMPARE(loggedIn.size(), 1);
+        QCOMPARE(device(a)->udpControlPort(), quint16(6011));
+        QCOMPARE(device(a)->networkConfiguration()->ip(), emu.address(a));
+        QCOMPARE(emu.events(a, "tcp", "login").size(), 1);
+        QCOMPARE(emu.events(a, "tcp", "login").first().value("md5").toString().toUtf8(), md5Hex("right"));
+        QCOMPARE(emu.events(a, "tcp", "get-network").size(), 1);
+
+        queue->addAction(new LoginAction(qMakePair(emu.address(b), QString("wrong"))));
+        QVERIFY(emu.waitForEvent(b, "tcp", "login-refused"));
+        QTRY_VERIFY(notes.size() >= 2);
+        QCOMPARE(notes.last().at(0).toBool(), true);
+        QCOMPARE(notes.last().at(1).toString(), QString("Login failed"));
+        QTest::qWait(300);
+        QCOMPARE(loggedIn.size(), 1);
+        QVERIFY(!device(b)->isLoggedIn());
+        QCOMPARE(emu.events(b, "tcp", "get-network").size(), 0);
+        QCOMPARE(emu.events(a, "tcp", "get-network").size(), 1);
+    }
+
+    void networkChangeThenSearch()
+    {
+        PlayerEmulator emu;
+        PlayerEmulator::Player p;
+        p.serial = "SN000021";
+        p.password = "pw";
+        const QString sn = emu.addPlayer(p);
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        QVERIFY(login(emu, sn, "pw"));
+
+        Spy searches(manager, &ConnectionManager::startSearchDevices);
+        device(sn)->updateNetworkConfiguration("198.18.0.77", 16, "198.18.0.1", false);
+        QVERIFY(emu.waitForEvent(sn, "tcp", "network-applied"));
+        QElapsedTimer since;
+        since.start();
+        const auto change = emu.events(sn, "tcp", "set-network");
+        QCOMPARE(change.size(), 1);
+        QCOMPARE(change[0].value("ip").toString(), QString("198.18.0.77"));
+        QCOMPARE(change[0].value("gateway").toString(), QString("198.18.0.1"));
+        QCOMPARE(change[0].value("prefix").toInt(), 16);
+        QCOMPARE(change[0].value("dhcp").toBool(), false);
+        QCOMPARE(change[0].value("sn").toString(), sn);
+        QVERIFY(searches.wait(5000));
+        QVERIFY2(since.elapsed() >= 2800, qPrintable(QString::number(since.elapsed())));
+        QCOMPARE(searches.size(), 1);
+        // The player is found at its new address by the search the window starts then.
+        QVERIFY(emu.waitForEvent(sn, "player", "address-changed"));
+        QVERIFY(search(emu));
+        QTRY_COMPARE(device(sn)->ip(), QString("198.18.0.77"));
+    }
+
+    void passwordChange()
+    {
+        PlayerEmulator emu;
+        PlayerEmulator::Player p;
+        p.serial = "SN000031";
+        p.password = "old";
+        const QString sn = emu.addPlayer(p);
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        QVERIFY(login(emu, sn, "old"));
+        queue->addAction(new ChangePasswordAction(std::make_tuple(emu.address(sn), QString("old"), QString("n3w"))));
+        QVERIFY(emu.waitForEvent(sn, "tcp", "password-changed"));
+        QCOMPARE(emu.state(sn).at(0).toObject().value("password_md5").toString().toUtf8(), md5Hex("n3w"));
+    }
+
+    void rebootThreePlayers()
+    {
+        PlayerEmulator emu;
+        emu.addPlayers(3);
+        emu.setExtraArguments({"--reboot-seconds", "30"});
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        QVector<QString> hosts;
+        for (const QString& sn : emu.serials()) {
+            QVERIFY(login(emu, sn, sn));
+            hosts << emu.address(sn);
+        }
+        Spy searches(manager, &ConnectionManager::startSearchDevices);
+        QMetaObject::invokeMethod(manager, "rebootDevice", Qt::QueuedConnection, Q_ARG(QVector<QString>, hosts));
+        for (const QString& sn : emu.serials())
+            QVERIFY(emu.waitForEvent(sn, "tcp", "reboot-accepted"));
+        for (const QString& sn : emu.serials()) {
+            const auto reboots = emu.events(sn, "tcp", "reboot");
+            QCOMPARE(reboots.size(), 1);
+            QCOMPARE(reboots[0].value("hex").toString(), QString("08"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(searches.size(), 3, 6000);
+    }
+
+    void controlPacketsReachEachPort()
+    {
+        PlayerEmulator emu;
+        PlayerEmulator::Player known;
+        known.serial = "SN000041";
+        known.password = "pw";
+        known.udpPort = 6041;
+        const QString a = emu.addPlayer(known);
+        PlayerEmulator::Player unknownPort;
+        unknownPort.serial = "SN000042";
+        unknownPort.password = "pw";
+        unknownPort.udpPort = 6042;
+        const QString b = emu.addPlayer(unknownPort);
+        PlayerEmulator::Player notLoggedIn;
+        notLoggedIn.serial = "SN000043";
+        notLoggedIn.udpPort = 6043;
+        const QString c = emu.addPlayer(notLoggedIn);
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        QVERIFY(login(emu, a, "pw"));
+        QVERIFY(login(emu, b, "pw"));
+        // As before its network configuration arrived.
+        device(b)->setUdpControlPort(0);
+
+        Spy notes(manager, &ConnectionManager::notification);
+        const QByteArray packet = QByteArray::fromHex("7279353132010300ff");
+        queue->addAction(new ControlDeviceAction({device(a), device(b), device(c)}, packet));
+        QVERIFY(emu.waitForEvent(a, "control", "packet"));
+        QVERIFY(emu.waitForEvent(b, "control", "packet"));
+        for (const QString& sn : {a, b}) {
+            const auto packets = emu.events(sn, "control", "packet");
+            QCOMPARE(packets.size(), 1);
+            QCOMPARE(packets[0].value("hex").toString().toUtf8(), packet.toHex());
+        }
+        QCOMPARE(emu.events(a, "control", "packet")[0].value("port").toInt(), 6041);
+        QCOMPARE(emu.events(b, "control", "packet")[0].value("port").toInt(), 6042);
+        // The player that cannot tell its port is skipped and the user told so.
+        QTRY_VERIFY(!notes.isEmpty());
+        QVERIFY(notes.last().at(2).toString().contains(c));
+        QCOMPARE(emu.events(c, "control", "packet").size(), 0);
+    }
+
+    void uploadWithConfiguration()
+    {
+        PlayerEmulator emu;
+        PlayerEmulator::Player p;
+        p.serial = "SN000051";
+        p.password = "pw";
+        const QString sn = emu.addPlayer(p);
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        QVERIFY(login(emu, sn, "pw"));
+
+        QVector<QByteArray> contents;
+        const QString config = makeConfiguration(3, 200 * 1024, &contents);
+        device(sn)->foundDevice()->newConfiguration = config;
+        const QStringList tempBefore = QDir(privateTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QVERIFY(!tempBefore.contains("config.ini"));
+        Spy finished(manager, &ConnectionManager::transferFinished);
+        Spy sent(manager, &ConnectionManager::fileSent);
+        Spy progress(manager, &ConnectionManager::ftpTransferProgress);
+        QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection,
+                                  Q_ARG(DeviceAction*, new SendAction(device(sn))));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished[0], (QVariantList{sn, true, QString()}));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0][0].toBool(), true);
+        QVERIFY(!progress.isEmpty());
+
+        // 0x0A, then the files over FTP, then 0x09; the player accepted them.
+        const auto tcp = emu.events(sn, "tcp");
+        const auto ftp = emu.events(sn, "ftp", "file-received");
+        const auto starting = emu.events(sn, "tcp", "upload-starting");
+        const auto finishing = emu.events(sn, "tcp", "upload-finished");
+        QCOMPARE(starting.size(), 1);
+        QCOMPARE(finishing.size(), 1);
+        QCOMPARE(emu.events(sn, "tcp", "upload-accepted").size(), 1);
+        QCOMPARE(ftp.size(), 4);
+        QCOMPARE(ftp[0].value("name").toString(), QString("config.ini"));
+        const auto ftpConnect = emu.events(sn, "ftp", "connect");
+        QVERIFY(!ftpConnect.isEmpty());
+        QVERIFY(starting[0].value("seq").toInt() < ftpConnect[0].value("seq").toInt());
+        // 0x09 follows the last file's upload command (the player may log a file's arrival later).
+        const auto stores = emu.events(sn, "ftp", "command");
+        int lastStore = -1;
+        for (const QJsonObject& c : stores) {
+            if (c.value("cmd").toString() == "STOR")
+                lastStore = c.value("seq").toInt();
+        }
+        QVERIFY(lastStore > 0);
+        QVERIFY(lastStore < finishing[0].value("seq").toInt());
+        // The pause between the announcement and the FTP connection.
+        QVERIFY2(ftpConnect[0].value("t").toDouble() - starting[0].value("t").toDouble() >= 0.095,
+                 qPrintable(QString::number(ftpConnect[0].value("t").toDouble() - starting[0].value("t").toDouble())));
+        const QDir home(emu.homeDir(sn));
+        for (int i = 0; i < contents.size(); ++i)
+            QCOMPARE(readAll(home.filePath(QStringLiteral("c%1-clip%2.mp4").arg(configs).arg(i))), contents[i]);
+        QVERIFY(readAll(home.filePath("config.ini")).contains("devname="));
+        // config.ini was written into a folder of this transfer, not under a fixed name, and is gone with it.
+        QCOMPARE(QDir(privateTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), tempBefore);
+        expectNoMore(finished, 1);
+        QCOMPARE(sent.size(), 1);
+    }
+
+    void uploadWithoutConfiguration()
+    {
+        PlayerEmulator emu;
+        PlayerEmulator::Player p;
+        p.serial = "SN000061";
+        p.password = "pw";
+        const QString sn = emu.addPlayer(p);
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        QVERIFY(login(emu, sn, "pw"));
+        FoundDevice& record = *device(sn)->foundDevice();
+        record.newConfiguration = "UNSELECTED";
+        record.newLabel = "Foyer east";
+        record.newDmx = 300;
+        Spy finished(manager, &ConnectionManager::transferFinished);
+        Spy sent(manager, &ConnectionManager::fileSent);
+        queue->addAction(new SendAction(device(sn)));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished[0], (QVariantList{sn, true, QString()}));
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(emu.waitForEvent(sn, "tcp", "set-label"));
+        const auto label = emu.events(sn, "tcp", "set-label");
+        QCOMPARE(label.size(), 1);
+        QCOMPARE(label[0].value("hex").toString().toUtf8(),
+                 (QByteArray::fromHex("022c00") + "Foyer east" + QByteArray(23, '\0')).toHex());
+        QCOMPARE(emu.events(sn, "ftp", "connect").size(), 0);
+        QCOMPARE(emu.events(sn, "tcp", "upload-starting").size(), 0);
+        expectNoMore(finished, 1);
+    }
+
+    void backgroundUpload()
+    {
+        PlayerEmulator emu;
+        PlayerEmulator::Player p;
+        p.serial = "SN000071";
+        p.password = "pw";
+        p.files.insert("config.ini", playerIni("Lobby"));
+        const QString sn = emu.addPlayer(p);
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        QVERIFY(login(emu, sn, "pw"));
+        const QString image = media.filePath("holiday.jpg");
+        const QByteArray bytes = pattern(50000, 3);
+        {
+            QFile f(image);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        device(sn)->backgroundFiles()->setPath(image);
+        Spy finished(manager, &ConnectionManager::transferFinished);
+        Spy sent(manager, &ConnectionManager::fileSent);
+        QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection,
+                                  Q_ARG(DeviceAction*, new SendBackgroundAction(device(sn))));
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(finished[0], (QVariantList{sn, true, QString()}));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(readAll(QDir(emu.homeDir(sn)).filePath("SKINDEFAULT.jpg")), bytes);
+        QCOMPARE(emu.events(sn, "tcp", "upload-finished").size(), 1);
+        expectNoMore(finished, 1);
+    }
+
+    void downloadIntoPlayerFolders()
+    {
+        PlayerEmulator emu;
+        PlayerEmulator::Player plain;
+        plain.name = "Stage";
+        plain.serial = "SN000081";
+        plain.password = "pw";
+        plain.files.insert("config.ini", playerIni("Stage"));
+        plain.files.insert("a.mp4", pattern(70000, 1));
+        const QString a = emu.addPlayer(plain);
+        PlayerEmulator::Player hostile;
+        hostile.name = "../escaped";
+        hostile.serial = "SN000082";
+        hostile.password = "pw";
+        hostile.files.insert("config.ini", playerIni("x"));
+        const QString b = emu.addPlayer(hostile);
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        QVERIFY(login(emu, a, "pw"));
+        QVERIFY(login(emu, b, "pw"));
+
+        QTemporaryDir outer;
+        const QString target = outer.filePath("downloads");
+        QVERIFY(QDir().mkpath(target));
+        Spy finished(manager, &ConnectionManager::transferFinished);
+        Spy configs(manager, &ConnectionManager::configDownloaded);
+        for (const QString& sn : {a, b, a}) {
+            device(sn)->files()->setPath(target);
+            const int before = finished.size();
+            queue->addAction(new ReceiveAction(emu.address(sn)));
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), before + 1, 15000);
+            QCOMPARE(finished.last(), (QVariantList{sn, true, QString()}));
+        }
+        QCOMPARE(configs.size(), 3);
+        QCOMPARE(configs[0], (QVariantList{true, target + "/Stage/config.ini"}));
+        QCOMPARE(configs[1], (QVariantList{true, target + "/SN000082/config.ini"}));
+        QCOMPARE(configs[2], (QVariantList{true, target + "/Stage(1)/config.ini"}));
+        QCOMPARE(readAll(target + "/Stage/a.mp4"), pattern(70000, 1));
+        QCOMPARE(readAll(target + "/Stage/config.ini"), playerIni("Stage"));
+        QCOMPARE(readAll(target + "/SN000082/config.ini"), playerIni("x"));
+        // Nothing beside the chosen folder.
+        QCOMPARE(QDir(outer.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"downloads"});
+        expectNoMore(finished, 3);
+    }
+
+    void downloadFolderNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << "Stage left" << "Stage left";
+        QTest::newRow("parent") << ".." << "SN1";
+        QTest::newRow("current") << "." << "SN1";
+        QTest::newRow("dots") << "..." << "SN1";
+        QTest::newRow("escape") << "../escaped" << "SN1";
+        QTest::newRow("backslash") << "..\\x" << "SN1";
+        QTest::newRow("absolute") << "/etc" << "SN1";
+        QTest::newRow("control") << QString("a\nb") << "SN1";
+        QTest::newRow("empty") << "" << "SN1";
+        QTest::newRow("Polish") << QString::fromUtf8("Scena główna") << QString::fromUtf8("Scena główna");
+    }
+    void downloadFolderNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QCOMPARE(ConnectionManager::downloadFolderName(name, "SN1"), folder);
+        QCOMPARE(ConnectionManager::downloadFolderName(name, "../.."), name == folder ? folder : QString(".._.."));
+    }
+
+    // Each failure ends the transfer once, as failed, with a reason, in bounded time.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("silent player") << "silent";
+        QTest::newRow("unreachable address") << "unreachable";
+        QTest::newRow("refused connection") << "refused";
+        QTest::newRow("rejected upload") << "rejected";
+        QTest::newRow("transfer dropped part-way") << "dropped";
+        QTest::newRow("not logged in") << "unauthorised";
+        QTest::newRow("search during the transfer") << "search";
+        QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("download without config.ini") << "noconfig";
+        QTest::newRow("download dropped part-way") << "downloaddrop";
+    }
+    void failures()
+    {
+        QFETCH(QString, kind);
+        PlayerEmulator emu;
+        PlayerEmulator::Player p;
+        p.serial = "SN000091";
+        p.password = "pw";
+        if (kind == "noconfig")
+            p.files.insert("a.mp4", pattern(1000, 1));
+        if (kind == "downloaddrop") {
+            p.files.insert("config.ini", playerIni("x"));
+            p.files.insert("a.mp4", pattern(3000000, 1));
+        }
+        const QString sn = emu.addPlayer(p);
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        if (kind != "unauthorised")
+            QVERIFY(login(emu, sn, "pw"));
+        setTimeouts(1500, 1500, 3000);
+
+        const bool download = kind == "noconfig" || kind == "downloaddrop";
+        const QString config = makeConfiguration(2, kind == "dropped" || kind == "search" || kind == "cancel"
+                                                     ? 4 * 1024 * 1024 : 10000);
+        Device* d = device(sn);
+        d->foundDevice()->newConfiguration = config;
+        const QString downloads = media.filePath(kind);
+        QVERIFY(QDir().mkpath(downloads));
+        d->files()->setPath(downloads);
+        if (kind == "unreachable") {
+            // A record for an address nobody holds.
+            d = new Device("Ghost", "Ghost", "SN000099", "198.18.0.250");
+            d->foundDevice()->newConfiguration = config;
+            QMetaObject::invokeMethod(devices, "addNewDevice", Q_ARG(Device*, d));
+        }
+        const QString expectSn = d->sn();
+        if (kind == "silent")
+            emu.setFaults(sn, {{"no_answer", true}});
+        if (kind == "refused") {
+            emu.setFaults(sn, {{"refuse_tcp", true}});
+            // A new search drops the open command connection; the next one is refused.
+            QVERIFY(search(emu));
+            d = device(sn);
+            d->foundDevice()->newConfiguration = config;
+        }
+        if (kind == "rejected")
+            emu.setFaults(sn, {{"reject_uploads", true}});
+        if (kind == "dropped" || kind == "downloaddrop")
+            emu.setFaults(sn, {{"ftp_drop_after", 500000}});
+        if (kind == "search" || kind == "cancel")
+            emu.setFaults(sn, {{"slow_answer", 0.3}});
+
+        Spy finished(manager, &ConnectionManager::transferFinished);
+        Spy sent(manager, &ConnectionManager::fileSent);
+        Spy configs(manager, &ConnectionManager::configDownloaded);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        if (download)
+            queue->addAction(new ReceiveAction(d->ip()));
+        else
+            queue->addAction(new SendAction(d));
+        if (kind == "search" || kind == "cancel") {
+            QVERIFY(emu.waitForEvent(sn, "ftp", "file-received"));  // part-way
+            if (kind == "search")
+                QMetaObject::invokeMethod(manager, "searchDevices", Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(manager, "abortTransfer", Qt::QueuedConnection);
+        }
+        QVERIFY(finished.wait(20000));
+        QVERIFY2(elapsed.elapsed() < 20000, "bounded time");
+        QCOMPARE(finished[0][0].toString(), expectSn);
+        QCOMPARE(finished[0][1].toBool(), false);
+        const QString reason = finished[0][2].toString();
+        QVERIFY(!reason.isEmpty());
+        if (kind == "cancel")
+            QCOMPARE(reason, QString("cancelled"));
+        if (download) {
+            QCOMPARE(configs.size(), 1);
+            QCOMPARE(configs[0][0].toBool(), false);
+            QCOMPARE(sent.size(), 0);
+        } else {
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent[0][0].toBool(), false);
+            QCOMPARE(configs.size(), 0);
+        }
+        if (kind == "rejected")
+            QCOMPARE(emu.events(sn, "tcp", "upload-rejected").size(), 1);
+        if (kind == "unauthorised")
+            QCOMPARE(emu.events(sn, "ftp", "file-received").size(), 0);
+        if (kind == "downloaddrop") {
+            QVERIFY(QFile::exists(downloads + "/RY512-001"));
+            QVERIFY(!QFile::exists(downloads + "/RY512-001/a.mp4"));
+        }
+        // Late answers of the given-up transfer change nothing.
+        QTest::qWait(kind == "silent" ? 2000 : 800);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(sent.size() + configs.size(), 1);
+
+        // The next transfer to a healthy player still works.
+        emu.clearFaults();
+        if (kind == "unreachable" || kind == "unauthorised" || kind == "search")
+            return;
+        setTimeouts(5000, 15000, 30000);
+        d->foundDevice()->newConfiguration = "UNSELECTED";
+        queue->addAction(new SendAction(d));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
+        QCOMPARE(finished[1], (QVariantList{expectSn, true, QString()}));
+    }
+};
+
+QTEST_MAIN(TestConnectionManager)
+#include "tst_connectionmanager.moc"
