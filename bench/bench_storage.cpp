@@ -1,6 +1,6 @@
 // Writes a set of media to a labelled medium with the Copier, against cp of the same files to a second
 // medium, then writes again with nothing changed. Needs root (private mount namespace, tmpfs media).
-//   bench_storage [files=20] [total MiB=1024]
+//   bench_storage [files=20] [total MiB=1024] [rounds=5]
 #include "appsetup.h"
 #include "copier.h"
 #include "testmedium.h"
@@ -75,6 +75,7 @@ int main(int argc, char** argv)
     }
     const int fileCount = argc > 1 ? QByteArray(argv[1]).toInt() : 20;
     const qint64 totalMiB = argc > 2 ? QByteArray(argv[2]).toLongLong() : 1024;
+    const int rounds = argc > 3 ? QByteArray(argv[3]).toInt() : 5;
     const qint64 total = totalMiB << 20;
     const qint64 room = total + total / 8 + (16 << 20);
 
@@ -108,21 +109,34 @@ int main(int argc, char** argv)
     auto* copier = new Copier;
     copier->moveToThread(&thread);
 
-    // Alternate the two programs and keep the best run of each, so neither gains from running later.
-    double bestCopier = 1e9;
-    double bestCp = 1e9;
-    for (int round = 0; round < 2; ++round) {
+    // Rounds run both programs back to back, in turns first, so that load on the shared machine falls on
+    // both alike. Each round prints a raw line for bench/summarize.py: time and MiB/s, copier and cp.
+    const double mib = double(total) / (1 << 20);
+    const QString measure = QStringLiteral("usb_write_%1files_%2MiB").arg(fileCount).arg(totalMiB);
+    for (int round = 0; round < rounds; ++round) {
         clear(medium);
         clear(peer);
         QFileInfoList copyList;
         QFileInfoList unused;
         UsbStickManager::compareWithStorage(medium, playlist, &copyList, &unused);
-        bestCopier = qMin(bestCopier, runCopier(copier, medium, copyList));
-        bestCp = qMin(bestCp, runCp(peer, playlist));
+        double copierSeconds = 0, cpSeconds = 0;
+        if (round % 2 == 0) {
+            copierSeconds = runCopier(copier, medium, copyList);
+            cpSeconds = runCp(peer, playlist);
+        } else {
+            cpSeconds = runCp(peer, playlist);
+            copierSeconds = runCopier(copier, medium, copyList);
+        }
+        std::printf("RAW %s_s %d %.4f %.4f lower\n", qPrintable(measure), round, copierSeconds, cpSeconds);
+        std::printf("RAW %s_MiBps %d %.1f %.1f higher\n", qPrintable(measure), round, mib / copierSeconds,
+            mib / cpSeconds);
+        std::fflush(stdout);
     }
-    const double mib = double(total) / (1 << 20);
-    std::printf("write %d files, %.0f MiB: copier %.3f s (%.0f MiB/s), cp %.3f s (%.0f MiB/s), ratio %.2f (goal >= 0.90)\n",
-        fileCount, mib, bestCopier, mib / bestCopier, bestCp, mib / bestCp, bestCp / bestCopier);
+    for (const QFileInfo& f : playlist) {
+        const QString copied = medium + QLatin1Char('/') + f.fileName();
+        if (QFileInfo(copied).size() != f.size())
+            std::printf("bench_storage: %s differs on the medium\n", qPrintable(f.fileName()));
+    }
 
     // Second write, nothing changed: the comparison must leave nothing to copy.
     QElapsedTimer timer;
@@ -132,8 +146,8 @@ int main(int argc, char** argv)
     UsbStickManager::compareWithStorage(medium, playlist, &copyList, &unused);
     runCopier(copier, medium, copyList);
     const double again = timer.nsecsElapsed() / 1e9;
-    std::printf("write again unchanged: %d files copied, %d unused, %.3f s (goal: 0 copied, < 1 s)\n",
-        int(copyList.size()), int(unused.size()), again);
+    std::printf("NOTE usb_rewrite_unchanged_s %.3f s, %d files copied, %d unused (goal: 0 copied, under 1 s)\n",
+        again, int(copyList.size()), int(unused.size()));
 
     copier->deleteLater();
     thread.quit();

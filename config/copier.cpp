@@ -6,8 +6,16 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 constexpr qint64 kCopyBlock = 1024 * 1024;
+// Bytes asked of the kernel per call; large, as nothing passes through this process.
+constexpr size_t kKernelStep = 64 * 1024 * 1024;
 constexpr int kEndDelayMs = 1500;
 }
 
@@ -33,6 +41,46 @@ void Copier::removeFiles(QString path, QStringList files)
     }
 }
 
+Copier::KernelCopy Copier::copyInKernel(int in, int out, QString* error)
+{
+    if (in < 0 || out < 0)
+        return KernelCopy::Unsupported;
+    // Files of /proc and the like report no size and are copied as empty in the kernel.
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return KernelCopy::Unsupported;
+    // Both files are fresh: QFile has read nothing, QSaveFile has written nothing.
+    bool started = false;
+    bool useSendfile = false;
+    for (;;) {
+        ssize_t n;
+        if (!useSendfile) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, kKernelStep, 0);
+            if (n < 0 && !started
+                && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM)) {
+                // Not between these file systems; sendfile copies between any two files.
+                useSendfile = true;
+                continue;
+            }
+        } else {
+            n = ::sendfile(out, in, nullptr, kKernelStep);
+            if (n < 0 && !started && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+                return KernelCopy::Unsupported;
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return KernelCopy::Failed;
+        }
+        if (n == 0 && !started)
+            return KernelCopy::Unsupported;  // a size but no data: leave it to read()
+        if (n == 0)
+            return KernelCopy::Done;
+        started = true;
+    }
+}
+
 bool Copier::copyFile(const QString& source, const QString& target, QString* error)
 {
     QFile in(source);
@@ -48,6 +96,17 @@ bool Copier::copyFile(const QString& source, const QString& target, QString* err
     if (!out.open(QIODevice::WriteOnly)) {
         *error = out.errorString();
         return false;
+    }
+    // The kernel copies without passing the data through this process where the file systems allow it;
+    // otherwise, or if it cannot start, the file goes through a buffer here.
+    switch (copyInKernel(in.handle(), out.handle(), error)) {
+    case KernelCopy::Done:
+        return commitCopy(out, error);
+    case KernelCopy::Failed:
+        out.cancelWriting();
+        return false;
+    case KernelCopy::Unsupported:
+        break;
     }
     QByteArray buffer(kCopyBlock, Qt::Uninitialized);
     for (;;) {
@@ -70,6 +129,11 @@ bool Copier::copyFile(const QString& source, const QString& target, QString* err
             done += n;
         }
     }
+    return commitCopy(out, error);
+}
+
+bool Copier::commitCopy(QSaveFile& out, QString* error)
+{
     // commit() does not notice a failed flush of its buffer (it would rename a short file over the
     // old one), so the last block is flushed and checked here.
     if (!out.flush()) {

@@ -3,6 +3,7 @@
 #include <QFileInfoList>
 #include <QObject>
 #include <QQueue>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <functional>
@@ -43,6 +44,10 @@ private slots:
     void copyNext();
 
 private:
+    enum class KernelCopy { Done, Failed, Unsupported };
+    // Copies all of in to out within the kernel; Unsupported when nothing was copied and it cannot be.
+    static KernelCopy copyInKernel(int in, int out, QString* error);
+    static bool commitCopy(QSaveFile& out, QString* error);
     void finishCopy();
 
     // The running copy; work that arrives meanwhile waits for its end, in the order it came.

@@ -23,6 +23,8 @@ DeviceManager::DeviceManager(QObject* parent)
     , model(FoundDeviceModel::instance())
     , selectedModel_(new ProxyFoundModel(model, FoundDeviceModel::IsSelected, true, this))
 {
+    // Before selectedDeviceChanged, which the model emits after dataChanged.
+    connect(model, &FoundDeviceModel::dataChanged, this, &DeviceManager::selectionDataChanged);
     connect(model, &FoundDeviceModel::selectedDeviceChanged, this, &DeviceManager::findUnauthenticatedDevice);
     connect(model, &FoundDeviceModel::networkBtnClicked, this, &DeviceManager::requestNetworkConfiguration);
 }
@@ -34,27 +36,45 @@ DeviceManager::~DeviceManager()
 
 Device* DeviceManager::findBySn(const QString& sn) const
 {
-    for (Device* device : devices) {
-        if (device->sn() == sn)
-            return device;
+    const auto it = indexBySn.constFind(sn);
+    return it == indexBySn.cend() ? nullptr : devices.at(*it);
+}
+
+Device* DeviceManager::deviceByHost(const QString& ip) const
+{
+    QMutexLocker locker(&devicesLock);
+    const auto it = indexByAddress.constFind(ip);
+    return it == indexByAddress.cend() ? nullptr : devices.at(*it);
+}
+
+void DeviceManager::recountWaiting(int index)
+{
+    if (index < 0 || index >= devices.size())
+        return;
+    const QSharedPointer<FoundDevice> fd = devices.at(index)->foundDevice();
+    const bool now = fd->isSelected && !fd->loggedIn;
+    if (now != waiting.at(index)) {
+        waiting[index] = now;
+        waitingCount += now ? 1 : -1;
     }
-    return nullptr;
+}
+
+void DeviceManager::selectionDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                         const QVector<int>& roles)
+{
+    if (!roles.isEmpty() && !roles.contains(FoundDeviceModel::IsSelected)
+        && !roles.contains(FoundDeviceModel::LoggedIn))
+        return;
+    QMutexLocker locker(&devicesLock);
+    // Row i holds the record of devices[i]; rows the list has already dropped are not counted.
+    for (int row = topLeft.row(); row <= bottomRight.row() && row < devices.size(); ++row)
+        recountWaiting(row);
 }
 
 Device* DeviceManager::deviceBySn(const QByteArray& sn) const
 {
     QMutexLocker locker(&devicesLock);
     return findBySn(QString::fromUtf8(sn));
-}
-
-Device* DeviceManager::deviceByHost(const QString& ip) const
-{
-    QMutexLocker locker(&devicesLock);
-    for (Device* device : devices) {
-        if (device->ip() == ip)
-            return device;
-    }
-    return nullptr;
 }
 
 QVector<Device*> DeviceManager::selectedLocked() const
@@ -85,7 +105,13 @@ void DeviceManager::addNewDevice(Device* device)
             return;
         }
         qDebug() << 1 << "adding device:" << device->deviceName();
+        const int index = devices.size();
         devices.append(device);
+        indexBySn.insert(device->sn(), index);
+        if (!indexByAddress.contains(device->ip()))
+            indexByAddress.insert(device->ip(), index);
+        waiting.append(false);
+        recountWaiting(index);
     }
     QMetaObject::invokeMethod(model, "addDevice", Qt::QueuedConnection,
         Q_ARG(QSharedPointer<FoundDevice>, device->foundDevice()));
@@ -154,11 +180,7 @@ void DeviceManager::findUnauthenticatedDevice()
     bool unauthenticated = false;
     {
         QMutexLocker locker(&devicesLock);
-        for (int i = 0; i < n && !unauthenticated; ++i) {
-            const QModelIndex source = selectedModel_->mapToSource(selectedModel_->index(i, 0));
-            if (source.isValid() && source.row() < devices.size() && !devices.at(source.row())->isLoggedIn())
-                unauthenticated = true;
-        }
+        unauthenticated = waitingCount > 0;
     }
     if (unauthenticated || n == 0) {
         emit selectedDevicesAuthenticated(false);
@@ -182,9 +204,16 @@ void DeviceManager::markDeviceAsAuthenticated(QByteArray sn)
     // The flags are read by the model and the selection walks on the GUI thread, so they are set there.
     // The shared record stays valid even if the device is removed before this runs.
     QPointer<FoundDeviceModel> target(model);
-    auto mark = [record, sn, target] {
+    auto mark = [this, record, sn, target] {
         record->loggedIn = true;
         record->connectionStatus = true;
+        {
+            // The login state of the selection changes now, not when the model repaints the row.
+            QMutexLocker locker(&devicesLock);
+            const int index = indexBySn.value(record->sn, -1);
+            if (index >= 0 && devices.at(index)->foundDevice() == record)
+                recountWaiting(index);
+        }
         if (target)
             QMetaObject::invokeMethod(target, "markDeviceAsAuthenticated", Qt::QueuedConnection,
                 Q_ARG(QByteArray, sn));
@@ -235,6 +264,10 @@ void DeviceManager::removeAllDevices()
     {
         QMutexLocker locker(&devicesLock);
         removed.swap(devices);
+        indexBySn.clear();
+        indexByAddress.clear();
+        waiting.clear();
+        waitingCount = 0;
     }
     // Records are destroyed on the GUI thread, where they are used, together with the clearing of the
     // model; the list itself is empty at once, so a new answer from the same player is taken again.

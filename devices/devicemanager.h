@@ -4,6 +4,8 @@
 #include "metatypes.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QModelIndex>
 #include <QMutex>
 #include <QObject>
 #include <QPair>
@@ -72,9 +74,20 @@ private:
     // Callers hold devicesLock.
     Device* findBySn(const QString& sn) const;
     QVector<Device*> selectedLocked() const;
+    void recountWaiting(int index);
     static QString withoutTrailingSlash(QString path);
 
+    void selectionDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                              const QVector<int>& roles);
+
     QVector<Device*> devices;
+    // In step with devices, so that look-ups and the login state of the selection cost the same for
+    // any number of players: index by serial and by address (first record wins), and per record
+    // whether it is selected but not logged in, with the number of such records.
+    QHash<QString, int> indexBySn;
+    QHash<QString, int> indexByAddress;
+    QVector<bool> waiting;
+    int waitingCount = 0;
     FoundDeviceModel* model;
     ProxyFoundModel* selectedModel_;
     mutable QMutex devicesLock;

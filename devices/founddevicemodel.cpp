@@ -89,18 +89,17 @@ void FoundDeviceModel::addDevice(QSharedPointer<FoundDevice> fd)
     const int n = items.size();
     beginInsertRows(QModelIndex(), n, n);
     items.append(fd);
+    if (fd && !rowBySn.contains(fd->sn))
+        rowBySn.insert(fd->sn, n);
     endInsertRows();
 }
 
 void FoundDeviceModel::markDeviceAsAuthenticated(QByteArray sn)
 {
-    const QString serial = QString::fromUtf8(sn);
-    for (int row = 0; row < items.size(); ++row) {
-        if (items.at(row)->sn == serial) {
-            const QModelIndex idx = index(row);
-            emit dataChanged(idx, idx, {ConnectionStatus, LoggedIn});
-            return;
-        }
+    const int row = rowBySn.value(QString::fromUtf8(sn), -1);
+    if (row >= 0) {
+        const QModelIndex idx = index(row);
+        emit dataChanged(idx, idx, {ConnectionStatus, LoggedIn});
     }
 }
 
@@ -110,5 +109,6 @@ void FoundDeviceModel::clearDeviceList()
     for (auto& item : items)
         item.reset();
     items.clear();
+    rowBySn.clear();
     endResetModel();
 }

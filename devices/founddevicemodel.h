@@ -46,5 +46,7 @@ public slots:
 
 private:
     QList<QSharedPointer<FoundDevice>> items;
+    // Row of the first item with each serial number, in step with items.
+    QHash<QString, int> rowBySn;
     QHash<int, QByteArray> roles;
 };

@@ -13,6 +13,8 @@ constexpr qint64 chunkSize = 16 * blockSize;
 constexpr qint64 writeAhead = 2 * chunkSize;
 // Bound on received bytes held before they reach the sink.
 constexpr qint64 readBufferLimit = 1024 * 1024;
+// Received data passes through one buffer of this size, reused for the whole transfer.
+constexpr int readChunk = 256 * 1024;
 }
 
 QFtpDTP::QFtpDTP(QFtpPI* p, QObject* parent)
@@ -147,21 +149,29 @@ void QFtpDTP::socketReadyRead()
         takeListLines(false);
         return;
     }
-    const QByteArray piece = m_socket->readAll();
-    if (piece.isEmpty())
-        return;
-    if (m_device) {
-        if (m_device->write(piece) != piece.size()) {
-            failLocal(tr("Writing the local file failed: %1").arg(m_device->errorString()));
-            return;
+    // readAll() would hand over the socket's own buffer and make it allocate a fresh one for the next
+    // piece: at these rates the page faults of that cost more than the copy into a buffer kept here.
+    if (m_readBuffer.size() != readChunk)
+        m_readBuffer.resize(readChunk);
+    char* const buf = m_readBuffer.data();
+    qint64 got = 0;
+    while ((got = m_socket->read(buf, readChunk)) > 0) {
+        if (m_device) {
+            if (m_device->write(buf, got) != got) {
+                failLocal(tr("Writing the local file failed: %1").arg(m_device->errorString()));
+                return;
+            }
+            m_bytesDone += got;
+            emit dataTransferProgress(m_bytesDone, m_bytesTotal);
+        } else {
+            m_buffer.append(buf, int(got));
+            m_bytesDone += got;
+            emit readyRead();
+            emit dataTransferProgress(m_bytesDone, m_bytesTotal);
         }
-        m_bytesDone += piece.size();
-        emit dataTransferProgress(m_bytesDone, m_bytesTotal);
-    } else {
-        m_buffer.append(piece);
-        m_bytesDone += piece.size();
-        emit readyRead();
-        emit dataTransferProgress(m_bytesDone, m_bytesTotal);
+        // A receiver may have ended the transfer from a signal.
+        if (!m_socket || !m_error.isEmpty())
+            return;
     }
 }
 
@@ -276,26 +286,30 @@ void QFtpDTP::writeMore()
     if (!m_socket || !m_device)
         return;
     while (!m_sourceDone && m_socket->bytesToWrite() < writeAhead) {
-        // Blocks are handed over in bunches: the socket writes each piece with its own system call.
-        QByteArray chunk;
-        chunk.reserve(int(chunkSize));
-        while (!m_sourceDone && chunk.size() < chunkSize) {
-            const QByteArray block = m_device->read(blockSize);
-            if (block.isEmpty()) {
-                if (m_device->isSequential() && !m_sequentialFinished)
-                    break;  // more to come
-                if (!m_device->isSequential() && !m_device->atEnd()) {
-                    failLocal(tr("Reading the local file failed: %1").arg(m_device->errorString()));
-                    return;
-                }
-                m_sourceDone = true;
-                break;
+        // The file is read straight into one buffer kept for the whole transfer; the socket copies
+        // what it is given into its own buffer, so the chunk is free again at once.
+        if (m_uploadChunk.size() != chunkSize)
+            m_uploadChunk.resize(int(chunkSize));
+        char* const chunk = m_uploadChunk.data();
+        qint64 filled = 0;
+        while (!m_sourceDone && filled < chunkSize) {
+            const qint64 got = m_device->read(chunk + filled, chunkSize - filled);
+            if (got > 0) {
+                filled += got;
+                continue;
             }
-            chunk.append(block);
-        }
-        if (chunk.isEmpty())
+            if (got == 0 && m_device->isSequential() && !m_sequentialFinished)
+                break;  // more to come
+            if (!m_device->isSequential() && !m_device->atEnd()) {
+                failLocal(tr("Reading the local file failed: %1").arg(m_device->errorString()));
+                return;
+            }
+            m_sourceDone = true;
             break;
-        m_socket->write(chunk);
+        }
+        if (filled == 0)
+            break;
+        m_socket->write(chunk, filled);
     }
     if (m_sourceDone && m_socket->bytesToWrite() == 0)
         finishUpload();

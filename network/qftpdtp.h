@@ -86,6 +86,8 @@ private:
     QByteArray m_lineBuffer;
     int m_scanned = 0;
     bool m_skippingLine = false;
+    QByteArray m_readBuffer;
+    QByteArray m_uploadChunk;
     qint64 m_bytesDone = 0;
     qint64 m_bytesTotal = 0;
     bool m_uploading = false;

@@ -71,6 +71,8 @@ private slots:
     void mediumFillsUp();
     void smallFilesOnFullMedium();
     void removesAndReportsFailures();
+    void copyFileKinds_data();
+    void copyFileKinds();
     void progressOfFilesAndBytes();
     void cancelStopsBetweenFiles_data();
     void cancelStopsBetweenFiles();
@@ -343,3 +345,50 @@ void TestCopier::workQueuedDuringCopyWaits()
 
 RYDECK_MEDIUM_TEST_MAIN(TestCopier)
 #include "tst_copier.moc"
+
+void TestCopier::copyFileKinds_data()
+{
+    // Where the source lives decides how the kernel may copy it; the result must not depend on it.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("other medium, small") << "medium" << qint64(5000);
+    QTest::newRow("other medium, empty") << "medium" << qint64(0);
+    QTest::newRow("same medium") << "same" << qint64(300 * 1024);
+    QTest::newRow("local folder") << "local" << qint64(200 * 1024 + 7);
+    QTest::newRow("more than one kernel step") << "medium" << qint64(64LL * 1024 * 1024 + 4097);
+    QTest::newRow("file without size (/proc)") << "proc" << qint64(-1);
+}
+
+void TestCopier::copyFileKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, size);
+    QString path;
+    if (kind == QLatin1String("proc")) {
+        path = QStringLiteral("/proc/self/mountinfo");
+    } else {
+        QString dir = sources.path();
+        if (kind == QLatin1String("medium"))
+            dir = TestMedium::mount(QStringLiteral("MEDIA"), size + (1 << 20));
+        else if (kind == QLatin1String("same")) {
+            medium = TestMedium::mount(QStringLiteral("RY512"), 3 * size + (1 << 20));
+            dir = medium + QStringLiteral("/sub");
+            QVERIFY(QDir().mkpath(dir));
+        }
+        QVERIFY(!dir.isEmpty());
+        path = dir + QStringLiteral("/clip.mp4");
+        QVERIFY(TestMedium::writeFile(path, size, 'k'));
+    }
+    if (kind != QLatin1String("same"))
+        medium = TestMedium::mount(QStringLiteral("RY512"), qMax<qint64>(size, 0) + (1 << 20));
+    const QString target = medium + QStringLiteral("/clip.mp4");
+    // An old copy of another size is replaced.
+    QVERIFY(TestMedium::writeFile(target, 10, 'o'));
+    const QByteArray expected = contents(path);
+    QVERIFY(!expected.isEmpty() || size == 0);
+    QString error;
+    QVERIFY2(Copier::copyFile(path, target, &error), qPrintable(error));
+    QCOMPARE(contents(target).size(), expected.size());
+    QVERIFY(contents(target) == expected);
+    QCOMPARE(QDir(medium).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("clip.mp4")});
+}

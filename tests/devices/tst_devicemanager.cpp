@@ -26,6 +26,9 @@ private slots:
     void duplicateSerialGivesOneRecord();
     void selectionWalks();
     void findUnauthenticatedDevice();
+    void loginStateOfSelection_data();
+    void loginStateOfSelection();
+    void lookupsStayInStep();
     void networkConfigurationTwice();
     void trailingSlash_data();
     void trailingSlash();
@@ -182,6 +185,105 @@ void TstDeviceManager::findUnauthenticatedDevice()
     seen.clear();
     manager->findUnauthenticatedDevice();
     expect(false, false);
+}
+
+void TstDeviceManager::loginStateOfSelection_data()
+{
+    // Steps: +X adds player X, sN / uN tick / untick row N, lX logs X in on this thread, tX from another
+    // thread (checked before the model repaints the row), c starts a new search.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("authenticated");
+    QTest::addColumn<bool>("unauthenticated");
+    QTest::newRow("nothing selected") << "+A +B" << false << false;
+    QTest::newRow("one waiting") << "+A +B s1" << false << true;
+    QTest::newRow("ticked twice, unticked once") << "+A +B s0 s0 s1 lB u0" << true << false;
+    QTest::newRow("unticked twice") << "+A +B s0 u0 u0 s1" << false << true;
+    QTest::newRow("logged in before ticked") << "+A +B lA s0" << true << false;
+    QTest::newRow("login of an unticked player") << "+A +B s0 lB" << false << true;
+    QTest::newRow("the waiting one unticked") << "+A +B lA s0 s1 u1" << true << false;
+    QTest::newRow("login from the network thread") << "+A +B s0 s1 lA tB" << true << false;
+    QTest::newRow("second login of the same player") << "+A +B s0 s1 lA lA" << false << true;
+    QTest::newRow("new search forgets") << "+A +B s0 s1 c +A" << false << false;
+    QTest::newRow("new search, same player again") << "+A s0 lA c +A s0" << false << true;
+    QTest::newRow("new search, logged in again") << "+A +B s1 c +B +A s1 lA" << true << false;
+}
+
+void TstDeviceManager::loginStateOfSelection()
+{
+    QFETCH(QString, steps);
+    QFETCH(bool, authenticated);
+    QFETCH(bool, unauthenticated);
+    QVector<Device*> added;
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+        const QChar op = step.at(0);
+        const QString arg = step.mid(1);
+        const QByteArray sn = "SN0000" + arg.toLatin1();
+        if (op == QLatin1Char('+')) {
+            added.append(add(arg, QString::fromLatin1(sn), QStringLiteral("198.18.0.") + QString::number(arg.at(0).unicode())));
+        } else if (op == QLatin1Char('s') || op == QLatin1Char('u')) {
+            select(arg.toInt(), op == QLatin1Char('s'));
+        } else if (op == QLatin1Char('l')) {
+            manager->markDeviceAsAuthenticated(sn);
+        } else if (op == QLatin1Char('t')) {
+            Device* device = manager->deviceBySn(sn);
+            QVERIFY(device);
+            QThread* worker = QThread::create([&] { manager->markDeviceAsAuthenticated(sn); });
+            worker->start();
+            QVERIFY(worker->wait(5000));
+            delete worker;
+            QTRY_VERIFY(device->isLoggedIn());
+        } else if (op == QLatin1Char('c')) {
+            manager->removeAllDevices();
+            QTRY_COMPARE(model->rowCount(), 0);
+        }
+    }
+    QSignalSpy all(manager, &DeviceManager::selectedDevicesAuthenticated);
+    QSignalSpy any(manager, &DeviceManager::anyUnauthenticatedDeviceSelected);
+    manager->findUnauthenticatedDevice();
+    QCOMPARE(all.count(), 1);
+    QCOMPARE(any.count(), 1);
+    QCOMPARE(all.at(0).at(0).toBool(), authenticated);
+    QCOMPARE(any.at(0).at(0).toBool(), unauthenticated);
+}
+
+void TstDeviceManager::lookupsStayInStep()
+{
+    // Enough players that a stale index would point at the wrong record; two share an address.
+    QVector<Device*> devices;
+    for (int i = 0; i < 300; ++i) {
+        const QString ip = i == 299 ? QStringLiteral("198.18.1.7") : QStringLiteral("198.18.%1.%2").arg(i / 250).arg(i % 250);
+        auto* device = new Device(QStringLiteral("P%1").arg(i), QStringLiteral("P%1").arg(i),
+            QStringLiteral("S%1").arg(i, 7, 10, QLatin1Char('0')), ip);
+        manager->addNewDevice(device);
+        devices.append(device);
+    }
+    QTRY_COMPARE(model->rowCount(), 300);
+    for (int i = 0; i < 299; ++i) {
+        QCOMPARE(manager->deviceBySn(QStringLiteral("S%1").arg(i, 7, 10, QLatin1Char('0')).toLatin1()), devices.at(i));
+        QCOMPARE(manager->deviceByHost(devices.at(i)->ip()), devices.at(i));
+    }
+    // The first record at an address is the one found.
+    QCOMPARE(manager->deviceByHost(QStringLiteral("198.18.1.7")), devices.at(257));
+    QCOMPARE(manager->deviceBySn("S0000299"), devices.at(299));
+    QVERIFY(!manager->deviceByHost(QStringLiteral("198.18.9.9")));
+    QVERIFY(!manager->deviceBySn("S0000300"));
+
+    // The login of one player marks its own row.
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    manager->markDeviceAsAuthenticated("S0000123");
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 123);
+    QCOMPARE(model->data(model->index(123), FoundDeviceModel::LoggedIn), QVariant(true));
+    QCOMPARE(model->data(model->index(122), FoundDeviceModel::LoggedIn), QVariant(false));
+
+    manager->removeAllDevices();
+    QVERIFY(!manager->deviceBySn("S0000000"));
+    QVERIFY(!manager->deviceByHost(QStringLiteral("198.18.0.0")));
+    QTRY_COMPARE(model->rowCount(), 0);
+    // The model's index is emptied with its rows.
+    changed.clear();
+    model->markDeviceAsAuthenticated("S0000123");
+    QCOMPARE(changed.count(), 0);
 }
 
 void TstDeviceManager::networkConfigurationTwice()
