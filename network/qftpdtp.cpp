@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QIODevice>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTcpSocket>
 
 namespace {
@@ -63,6 +62,9 @@ void QFtpDTP::connectToHost(const QHostAddress& address, quint16 port)
     }
     m_uploading = false;
     m_sourceDone = false;
+    m_lineBuffer.clear();
+    m_scanned = 0;
+    m_skippingLine = false;
     m_socket = new QTcpSocket(this);
     m_socket->setObjectName(QStringLiteral("QFtpDTP Passive state socket"));
     m_socket->setReadBufferSize(readBufferLimit);
@@ -143,14 +145,8 @@ void QFtpDTP::socketReadyRead()
         return;
     }
     if (cmd.startsWith(QLatin1String("LIST"))) {
-        while (m_socket->canReadLine()) {
-            const QByteArray line = m_socket->readLine();
-            QUrlInfo info;
-            if (parseDir(line, QString(), &info))
-                emit listInfo(info);
-            else if (line.endsWith("No such file or directory\r\n"))
-                m_error = QString::fromUtf8(line).trimmed();
-        }
+        m_lineBuffer.append(m_socket->readAll());
+        takeListLines(false);
         return;
     }
     // readAll() would hand over the socket's own buffer and make it allocate a fresh one for the next
@@ -179,6 +175,45 @@ void QFtpDTP::socketReadyRead()
     }
 }
 
+// Hands on every complete listing line. Each byte is searched for a line end once, and a line
+// longer than any listing line is dropped as it arrives, so neither time nor memory grows with it.
+void QFtpDTP::takeListLines(bool atEnd)
+{
+    int start = 0;
+    int end;
+    while ((end = m_lineBuffer.indexOf('\n', qMax(start, m_scanned))) >= 0) {
+        if (!m_skippingLine)
+            listLine(m_lineBuffer.mid(start, end + 1 - start));
+        m_skippingLine = false;
+        start = end + 1;
+    }
+    m_lineBuffer.remove(0, start);
+    m_scanned = m_lineBuffer.size();
+    if (m_lineBuffer.size() > MaxListLineLength) {
+        if (!m_skippingLine)
+            qDebug() << "ftp: listing line too long, skipped";
+        m_skippingLine = true;
+        m_lineBuffer.clear();
+        m_scanned = 0;
+    }
+    if (atEnd) {
+        if (!m_skippingLine && !m_lineBuffer.isEmpty())
+            listLine(m_lineBuffer);
+        m_lineBuffer.clear();
+        m_scanned = 0;
+        m_skippingLine = false;
+    }
+}
+
+void QFtpDTP::listLine(const QByteArray& line)
+{
+    QUrlInfo info;
+    if (parseDir(line, QString(), &info))
+        emit listInfo(info);
+    else if (line.endsWith("No such file or directory\r\n"))
+        m_error = QString::fromUtf8(line).trimmed();
+}
+
 void QFtpDTP::failLocal(const QString& text)
 {
     qDebug() << "ftp: data error" << text;
@@ -190,14 +225,11 @@ void QFtpDTP::failLocal(const QString& text)
 void QFtpDTP::socketConnectionClosed()
 {
     // Bytes that arrived together with the close.
-    if (m_socket && m_socket->bytesAvailable() > 0 && m_error.isEmpty()) {
+    if (m_socket && m_socket->bytesAvailable() > 0 && m_error.isEmpty())
         socketReadyRead();
-        if (m_socket && m_socket->bytesAvailable() > 0 && m_pi->currentCommand().startsWith(QLatin1String("LIST"))) {
-            QUrlInfo info;
-            if (parseDir(m_socket->readAll(), QString(), &info))
-                emit listInfo(info);
-        }
-    }
+    // The last listing line may come without its line end.
+    if (m_error.isEmpty() && !m_pi->isAborting() && m_pi->currentCommand().startsWith(QLatin1String("LIST")))
+        takeListLines(true);
     if (m_uploading) {
         // The server went away mid-file; a success reply must not pass for a whole file.
         m_error = tr("The data connection closed before the whole file was sent");
@@ -307,38 +339,184 @@ void QFtpDTP::socketBytesWritten(qint64 bytes)
     writeMore();
 }
 
-// Listing parsers
+// Listing parsers. Both are scanners that look at each character a bounded number of times: a
+// backtracking pattern spent minutes on a single line of blanks, with the event loop blocked.
 
-static void parseUnixDir(const QRegularExpressionMatch& m, const QString& userName, QUrlInfo* info)
+namespace {
+
+// The blanks of the listing formats: space, tab, line feed, vertical tab, form feed, return.
+bool isBlank(QChar c)
 {
-    const QString type = m.captured(1);
-    const QString perms = m.captured(2);
-    QString name = m.captured(7);
-    if (type == QLatin1String("l")) {
+    const ushort u = c.unicode();
+    return u == ' ' || (u >= 0x09 && u <= 0x0d);
+}
+
+bool isDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+bool allDigits(const QString& text, int begin, int end)
+{
+    if (begin >= end)
+        return false;
+    for (int i = begin; i < end; ++i) {
+        if (!isDigit(text.at(i)))
+            return false;
+    }
+    return true;
+}
+
+struct UnixFields {
+    QChar type;
+    QString perms, owner, group, size, date, name;
+};
+
+// Reads the fields of "type, nine permission letters, links, owner, group, size, three date tokens,
+// name". Owner and group may be missing, which a run of two or more blanks in their place allows;
+// where several readings fit, the first of: both present, group missing, owner missing, both
+// missing is taken. The name runs from its first character to the end of the line.
+bool scanUnix(const QString& text, UnixFields* f)
+{
+    const int n = text.size();
+    if (n < 11)
+        return false;
+    const QChar type = text.at(0);
+    if (type != QLatin1Char('-') && type != QLatin1Char('d') && type != QLatin1Char('l'))
+        return false;
+    for (int i = 1; i <= 9; ++i) {
+        const ushort u = text.at(i).unicode();
+        if (!(u == '-' || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')))
+            return false;
+    }
+    if (!isBlank(text.at(10)))
+        return false;
+
+    // Tokens after the permissions, each with the length of the blank run before it. Links, owner,
+    // group, size, three date tokens and the start of the name are eight at most.
+    constexpr int maxTokens = 8;
+    int begins[maxTokens], ends[maxTokens], gaps[maxTokens];
+    int count = 0;
+    int pos = 10;
+    while (count < maxTokens) {
+        const int gapStart = pos;
+        while (pos < n && isBlank(text.at(pos)))
+            ++pos;
+        if (pos == n)
+            break;
+        begins[count] = pos;
+        gaps[count] = pos - gapStart;
+        while (pos < n && !isBlank(text.at(pos)))
+            ++pos;
+        ends[count] = pos;
+        ++count;
+    }
+    if (count < 1 || !allDigits(text, begins[0], ends[0]))
+        return false;
+
+    struct Reading {
+        int owner, group, size;  // token numbers; -1: missing
+        bool fits;
+    };
+    const Reading readings[] = {
+        {1, 2, 3, true},
+        {1, -1, 2, count > 2 && gaps[2] >= 2},
+        {-1, 1, 2, count > 1 && gaps[1] >= 2},
+        {-1, -1, 1, count > 1 && gaps[1] >= 3},
+    };
+    for (const Reading& r : readings) {
+        const int nameToken = r.size + 4;
+        if (!r.fits || nameToken >= count || !allDigits(text, begins[r.size], ends[r.size]))
+            continue;
+        const auto token = [&](int i) {
+            return i < 0 ? QString() : text.mid(begins[i], ends[i] - begins[i]);
+        };
+        f->type = type;
+        f->perms = text.mid(1, 9);
+        f->owner = token(r.owner);
+        f->group = token(r.group);
+        f->size = token(r.size);
+        f->date = text.mid(begins[r.size + 1], ends[r.size + 3] - begins[r.size + 1]);
+        const int nameBegin = begins[nameToken];
+        int nameEnd = text.indexOf(QLatin1Char('\n'), nameBegin);
+        if (nameEnd < 0)
+            nameEnd = n;
+        f->name = text.mid(nameBegin, nameEnd - nameBegin);
+        return true;
+    }
+    return false;
+}
+
+// "MM-dd-yy  hh:mmAP" (a year of two to four digits), blanks, "<DIR>" or a size, blanks, name.
+bool scanDos(const QString& text, QString* date, QString* sizeField, QString* name)
+{
+    const int n = text.size();
+    const auto digitsAt = [&](int pos, int count) { return pos + count <= n && allDigits(text, pos, pos + count); };
+    const auto charAt = [&](int pos, char c) { return pos < n && text.at(pos) == QLatin1Char(c); };
+    if (!digitsAt(0, 2) || !charAt(2, '-') || !digitsAt(3, 2) || !charAt(5, '-'))
+        return false;
+    int pos = 6;
+    while (pos < n && isDigit(text.at(pos)))
+        ++pos;
+    if (pos - 6 < 2 || pos - 6 > 4)
+        return false;
+    if (!charAt(pos, ' ') || !charAt(pos + 1, ' ') || !digitsAt(pos + 2, 2) || !charAt(pos + 4, ':')
+        || !digitsAt(pos + 5, 2) || !(charAt(pos + 7, 'A') || charAt(pos + 7, 'P')) || !charAt(pos + 8, 'M'))
+        return false;
+    pos += 9;
+    *date = text.left(pos);
+
+    const auto skipBlanks = [&]() {
+        const int from = pos;
+        while (pos < n && isBlank(text.at(pos)))
+            ++pos;
+        return pos > from;
+    };
+    if (!skipBlanks())
+        return false;
+    const int sizeBegin = pos;
+    while (pos < n && !isBlank(text.at(pos)))
+        ++pos;
+    *sizeField = text.mid(sizeBegin, pos - sizeBegin);
+    if (*sizeField != QLatin1String("<DIR>") && !allDigits(text, sizeBegin, pos))
+        return false;
+    if (!skipBlanks() || pos == n)
+        return false;
+    // The name is the rest of the line, which must be a single line.
+    if (text.indexOf(QLatin1Char('\n'), pos) >= 0)
+        return false;
+    *name = text.mid(pos);
+    return true;
+}
+
+void fillUnix(const UnixFields& f, const QString& userName, QUrlInfo* info)
+{
+    QString name = f.name;
+    if (f.type == QLatin1Char('l')) {
         info->setSymLink(true);
         info->setDir(true);
         const int arrow = name.indexOf(QLatin1String(" ->"));
         if (arrow >= 0)
             name.truncate(arrow);
-    } else if (type == QLatin1String("d")) {
+    } else if (f.type == QLatin1Char('d')) {
         info->setDir(true);
     } else {
         info->setFile(true);
     }
     info->setName(name);
-    info->setOwner(m.captured(3));
-    info->setGroup(m.captured(4));
-    info->setSize(m.captured(5).toLongLong());
+    info->setOwner(f.owner);
+    info->setGroup(f.group);
+    info->setSize(f.size.toLongLong());
 
-    QString dateText = m.captured(6);
+    QString dateText = f.date;
     if (!dateText.isEmpty())
         dateText[0] = dateText.at(0).toUpper();
     static const char* const formats[] = {"MMM dd  yyyy", "MMM dd hh:mm", "MMM  d  yyyy",
                                           "MMM  d hh:mm", "MMM  d yyyy", "MMM dd yyyy"};
     const QLocale c = QLocale::c();
     QDateTime dt;
-    for (const char* f : formats) {
-        const QString format = QLatin1String(f);
+    for (const char* fmt : formats) {
+        const QString format = QLatin1String(fmt);
         if (format.contains(QLatin1String("hh:mm"))) {
             // No year given: this year, or the year before when that lies more than a day ahead.
             const int year = QDate::currentDate().year();
@@ -360,7 +538,7 @@ static void parseUnixDir(const QRegularExpressionMatch& m, const QString& userNa
     static const char letters[3] = {'r', 'w', 'x'};
     int p = 0;
     for (int i = 0; i < 9; ++i) {
-        if (perms.at(i) == QLatin1Char(letters[i % 3]))
+        if (f.perms.at(i) == QLatin1Char(letters[i % 3]))
             p |= bits[i];
     }
     info->setPermissions(p);
@@ -369,16 +547,15 @@ static void parseUnixDir(const QRegularExpressionMatch& m, const QString& userNa
     info->setWritable((p & QUrlInfo::WriteOther) || (isOwner && (p & QUrlInfo::WriteOwner)));
 }
 
-static void parseDosDir(const QRegularExpressionMatch& m, QUrlInfo* info)
+void fillDos(const QString& date, const QString& sizeField, const QString& name, QUrlInfo* info)
 {
-    const QString name = m.captured(3);
     info->setName(name);
     info->setSymLink(name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive));
-    if (m.captured(2) == QLatin1String("<DIR>")) {
+    if (sizeField == QLatin1String("<DIR>")) {
         info->setDir(true);
     } else {
         info->setFile(true);
-        info->setSize(m.captured(2).toLongLong());
+        info->setSize(sizeField.toLongLong());
     }
     int p = 0666;
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -391,29 +568,29 @@ static void parseDosDir(const QRegularExpressionMatch& m, QUrlInfo* info)
     info->setReadable(true);
     info->setWritable(info->isFile());
 
-    QDateTime dt = QLocale::c().toDateTime(m.captured(1), QLatin1String("MM-dd-yy  hh:mmAP"));
+    QDateTime dt = QLocale::c().toDateTime(date, QLatin1String("MM-dd-yy  hh:mmAP"));
     if (dt.isValid() && dt.date().year() < 1971)
         dt = dt.addYears(100);
     info->setLastModified(dt);
 }
 
+}
+
 bool QFtpDTP::parseDir(const QByteArray& line, const QString& userName, QUrlInfo* info)
 {
+    if (line.size() > MaxListLineLength)
+        return false;
     const QString text = QString::fromUtf8(line).trimmed();
     if (text.isEmpty())
         return false;
-    static const QRegularExpression unixPattern(QStringLiteral(
-        "^([\\-dl])([a-zA-Z\\-]{9,9})\\s+\\d+\\s+(\\S*)\\s+(\\S*)\\s+(\\d+)\\s+(\\S+\\s+\\S+\\s+\\S+)\\s+(\\S.*)"));
-    static const QRegularExpression dosPattern(QStringLiteral(
-        "^(\\d\\d-\\d\\d-\\d\\d\\d?\\d?\\ \\ \\d\\d:\\d\\d[AP]M)\\s+(<DIR>|\\d+)\\s+(\\S.*)$"));
-    QRegularExpressionMatch m = unixPattern.match(text);
-    if (m.hasMatch()) {
-        parseUnixDir(m, userName, info);
+    UnixFields unixFields;
+    if (scanUnix(text, &unixFields)) {
+        fillUnix(unixFields, userName, info);
         return true;
     }
-    m = dosPattern.match(text);
-    if (m.hasMatch()) {
-        parseDosDir(m, info);
+    QString date, sizeField, name;
+    if (scanDos(text, &date, &sizeField, &name)) {
+        fillDos(date, sizeField, name, info);
         return true;
     }
     return false;

@@ -48,6 +48,9 @@ public:
     QString errorMessage() const { return m_error; }
     void clearError() { m_error.clear(); }
 
+    // No listing line of a working server comes near this; a longer one is no entry.
+    static constexpr int MaxListLineLength = 8192;
+
     // Parses one line of a LIST reply; false when the line is no entry.
     static bool parseDir(const QByteArray& line, const QString& userName, QUrlInfo* info);
 
@@ -70,6 +73,8 @@ private:
     void writeMore();
     void finishUpload();
     void failLocal(const QString& text);
+    void takeListLines(bool atEnd);
+    void listLine(const QByteArray& line);
 
     QFtpPI* m_pi;
     QTcpSocket* m_socket = nullptr;
@@ -77,6 +82,10 @@ private:
     QByteArray m_data;
     bool m_hasData = false;
     QByteArray m_buffer;
+    // Listing bytes not yet split into lines; the first m_scanned of them hold no line end.
+    QByteArray m_lineBuffer;
+    int m_scanned = 0;
+    bool m_skippingLine = false;
     QByteArray m_readBuffer;
     QByteArray m_uploadChunk;
     qint64 m_bytesDone = 0;

@@ -1,7 +1,6 @@
 #include "qftppi.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTextCodec>
 
@@ -20,6 +19,35 @@ constexpr int HostLookup = 1;
 constexpr int Connecting = 2;
 constexpr int Connected = 3;
 constexpr int LoggedIn = 4;
+
+// The six numbers of a 227 reply: the first six runs of digits joined by single commas, as in
+// "(192,168,1,2,19,137)". A scanner, not a pattern: it looks at each character once.
+bool passiveNumbers(const QString& text, QStringList* numbers)
+{
+    const int n = text.size();
+    const auto digit = [&](int i) { return i < n && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9'; };
+    QStringList chain;
+    int pos = 0;
+    while (pos < n) {
+        if (!digit(pos)) {
+            ++pos;
+            continue;
+        }
+        const int begin = pos;
+        while (digit(pos))
+            ++pos;
+        chain.append(text.mid(begin, pos - begin));
+        if (chain.size() == 6) {
+            *numbers = chain;
+            return true;
+        }
+        if (pos < n && text.at(pos) == QLatin1Char(',') && digit(pos + 1))
+            ++pos;  // the chain goes on
+        else
+            chain.clear();
+    }
+    return false;
+}
 
 bool validCode(const QString& line)
 {
@@ -362,16 +390,24 @@ void QFtpPI::processReply()
 
     if (!m_rawCommand) {
         if (code == 227) {
-            static const QRegularExpression numbers(
-                QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
-            const QRegularExpressionMatch m = numbers.match(m_replyText);
-            if (!m.hasMatch()) {
+            QStringList numbers;
+            if (!passiveNumbers(m_replyText, &numbers)) {
                 failCommand(UnknownError, tr("Passive mode reply not understood: %1").arg(m_replyText));
                 return;
             }
-            const QString offered = QStringLiteral("%1.%2.%3.%4")
-                                        .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
-            const quint16 port = quint16((m.captured(5).toUInt() << 8) + m.captured(6).toUInt());
+            // Each field is one byte; a larger number must not wrap into some other port.
+            uint values[6];
+            for (int i = 0; i < 6; ++i) {
+                bool ok = false;
+                values[i] = numbers.at(i).toUInt(&ok);
+                if (!ok || values[i] > 255) {
+                    failCommand(UnknownError,
+                                tr("Passive mode reply has a number out of range: %1").arg(m_replyText));
+                    return;
+                }
+            }
+            const QString offered = QStringLiteral("%1.%2.%3.%4").arg(values[0]).arg(values[1]).arg(values[2]).arg(values[3]);
+            const quint16 port = quint16((values[4] << 8) | values[5]);
             // The reply's address is not trusted: data go to the host we already talk to.
             const QHostAddress peer = m_socket->peerAddress();
             QHostAddress offeredAddress(offered);

@@ -173,6 +173,7 @@ void TcpClient::switchTo(const QString& host)
     connectTimer_->stop();
     replyTimer_->stop();
     buffer_.clear();
+    scan_ = Scan();
     unconfirmed_.clear();
     awaiting_ = 0;
     currentHost_ = host;
@@ -234,6 +235,7 @@ void TcpClient::fail(const QString& reason)
     replyTimer_->stop();
     closeSocket();
     buffer_.clear();
+    scan_ = Scan();
     unconfirmed_.clear();
     awaiting_ = 0;
     currentHost_.clear();
@@ -257,7 +259,7 @@ void TcpClient::onReadyRead()
     handleBytes(bytes);
 }
 
-int TcpClient::messageLength(const QByteArray& buffer)
+int TcpClient::messageLength(const QByteArray& buffer, Scan* scan)
 {
     const int size = buffer.size();
     if (size == 0)
@@ -288,19 +290,37 @@ int TcpClient::messageLength(const QByteArray& buffer)
         qint64 pos = 14;
         if (count * 4 > MaxMessageSize - pos)
             return -1;
-        for (qint64 i = 0; i < count; ++i) {
+        qint64 i = 0;
+        if (scan && scan->pos > pos) {
+            pos = scan->pos;
+            i = scan->entry;
+        }
+        // Entries up to i are checked and end at pos; the entry before may still be arriving.
+        const auto needMore = [&]() {
+            if (scan) {
+                scan->pos = pos;
+                scan->entry = i;
+            }
+            return 0;
+        };
+        if (pos > size)
+            return needMore();
+        for (; i < count; ++i) {
             if (pos + 4 > size)
-                return 0;
+                return needMore();
             const quint32 length = be32(buffer, int(pos));
-            pos += 4;
-            if (length == 0xFFFFFFFFu)
+            if (length == 0xFFFFFFFFu) {
+                pos += 4;
                 continue;
+            }
             const qint64 stillNeeded = (count - i - 1) * 4;
-            if (qint64(length) > MaxMessageSize - pos - stillNeeded)
+            if (qint64(length) > MaxMessageSize - pos - 4 - stillNeeded)
                 return -1;
-            pos += length;
-            if (pos > size)
-                return 0;
+            pos += 4 + qint64(length);
+            if (pos > size) {
+                ++i;
+                return needMore();
+            }
         }
         return int(pos);
     }
@@ -317,18 +337,23 @@ void TcpClient::handleBytes(const QByteArray& bytes)
     int offset = 0;
     while (offset < buffer_.size()) {
         const QByteArray rest = QByteArray::fromRawData(buffer_.constData() + offset, buffer_.size() - offset);
-        const int length = messageLength(rest);
+        const int length = messageLength(rest, &scan_);
         if (length < 0) {
             qDebug() << "tcp: unusable message, dropped" << rest.size() << "bytes";
             offset = buffer_.size();
+            scan_ = Scan();
             break;
         }
         if (length == 0)
             break;
         messages.append(QByteArray(rest.constData(), length));
         offset += length;
+        scan_ = Scan();
     }
     buffer_.remove(0, offset);
+    // An answer still arriving shows the player is alive: it gets time for the rest.
+    if (!buffer_.isEmpty() && !bytes.isEmpty() && awaiting_ > 0)
+        replyTimer_->start();
     for (const QByteArray& message : qAsConst(messages))
         handleMessage(message);
 }

@@ -30,9 +30,17 @@ public:
 
     explicit TcpClient(QObject* parent = nullptr);
 
+    // How far the checking of a partly received message got, so that the next read goes on from
+    // there instead of from its first byte.
+    struct Scan {
+        qint64 pos = 0;    // bytes of the message checked
+        qint64 entry = 0;  // file list entries checked
+    };
+
     // Length of the first message in `buffer`: > 0 when complete, 0 when more bytes are needed,
     // -1 when it cannot be a player message (unknown class, counts that cannot fit).
-    static int messageLength(const QByteArray& buffer);
+    // With `scan`, checking resumes where the previous call for the same message stopped.
+    static int messageLength(const QByteArray& buffer, Scan* scan = nullptr);
 
     // Takes received bytes: every complete message is handled in order, the rest is kept.
     void handleBytes(const QByteArray& bytes);
@@ -96,6 +104,7 @@ private:
     QString target_;
     QQueue<Pending> queue_;
     QByteArray buffer_;
+    Scan scan_;  // of the partly received message at the start of buffer_
     QVector<quint8> unconfirmed_;  // codes of commands whose bytes are still in the socket
     QTimer* connectTimer_;
     QTimer* replyTimer_;

@@ -2,7 +2,8 @@
 # Installs the Debian packages Rydeck needs, when any is missing.
 #   tools/deps.sh run    what building and running the application needs (tools/run-app.sh)
 #   tools/deps.sh test   that, and what the tests need: FTP peers, the player emulator, test network,
-#                        AES oracle, screenshots (tools/run-tests.sh); the default
+#                        AES oracle, screenshots, clang with its sanitizer and libFuzzer runtimes
+#                        (tools/run-tests.sh); the default
 # It never removes a package (an install that would remove one is refused), and it waits for the
 # package manager's lock, up to RYDECK_APT_WAIT seconds (default 600), when another process holds it.
 set -euo pipefail
@@ -18,6 +19,7 @@ run_packages=(
 test_packages=(
     qml-module-qttest
     iproute2 util-linux python3 python3-pyftpdlib vsftpd openssl curl xvfb x11-apps imagemagick xdotool
+    clang-14 libclang-rt-14-dev
 )
 
 case "$what" in

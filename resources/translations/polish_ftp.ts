@@ -139,6 +139,10 @@
         <translation>Niezrozumiała odpowiedź trybu pasywnego: %1</translation>
     </message>
     <message>
+        <source>Passive mode reply has a number out of range: %1</source>
+        <translation>Odpowiedź trybu pasywnego zawiera liczbę spoza zakresu: %1</translation>
+    </message>
+    <message>
         <source>Connection refused for data connection</source>
         <translation>Odmowa połączenia danych</translation>
     </message>

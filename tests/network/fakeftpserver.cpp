@@ -134,6 +134,12 @@ void FakeFtpServer::step()
         } else if (s.startsWith(QLatin1Char('='))) {
             m_control->write(s.mid(1).toUtf8());
             m_control->flush();
+        } else if (s.startsWith(QLatin1String("pasv="))) {
+            openDataListener();
+            const quint16 p = m_dataServer->serverPort();
+            m_control->write(s.mid(5).replace(QLatin1String("{p1}"), QString::number(p >> 8))
+                                 .replace(QLatin1String("{p2}"), QString::number(p & 0xff)).toUtf8() + "\r\n");
+            m_control->flush();
         } else if (s.startsWith(QLatin1String("pasv"))) {
             openDataListener();
             const quint16 p = m_dataServer->serverPort();

@@ -15,6 +15,7 @@ class QTcpSocket;
 //   ">text"     send text and CRLF;  "=text" sends text as it is (\r\n written out in the script)
 //   "raw:%xx"   send percent-encoded bytes
 //   "pasv[ A]"  open a data listener and answer 227 with address A (default: the real one, comma form)
+//   "pasv=T"    open a data listener and send T, with {p1} {p2} the bytes of its port
 //   "epsv"      open a data listener and answer 229
 //   "accept"    wait for the data connection
 //   "data N"    send N pattern bytes on the data connection;  "data:text" sends text

@@ -183,7 +183,7 @@ void TestFtpServers::uploadFromSequentialSource()
         QSKIP(qPrintable(server.name() + QStringLiteral(" cannot run: ") + why));
     QByteArray data(1024 * 1024 + 777, Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
-        data[i] = char((i * 7919) >> 5);
+        data[i] = char((uint(i) * 7919u) >> 5);  // unsigned: the product passes INT_MAX
     TrickleDevice source(data);
     QFtp ftp;
     QSignalSpy done(&ftp, &QFtp::done);

@@ -1,5 +1,6 @@
 #include "fakeftpserver.h"
 #include "qftp.h"
+#include "qftpdtp.h"
 #include "qftppi.h"
 
 #include <QBuffer>
@@ -56,6 +57,7 @@ private slots:
     void multiLineReply();
     void replyDecoding_data();
     void replyDecoding();
+    void listing_data();
     void listing();
     void abortDuringDownload_data();
     void abortDuringDownload();
@@ -121,6 +123,25 @@ void TestQFtp::scenarios_data()
     QTest::newRow("PASV reply with a foreign address")
         << login + replaced(get, "pasv", {"pasv 10,99,0,1"}) << "get" << false << false << QString() << hello
         << qint64(5) << 5000;
+    // Each 227 number is one byte: a larger one must not wrap into some other port.
+    QTest::newRow("PASV port byte over 255")
+        << login + replaced(get, "pasv", {">227 Entering Passive Mode (198,18,0,2,412,64)"}).mid(0, 6) << "get"
+        << false << true << "out of range" << QByteArray() << qint64(-1) << 5000;
+    QTest::newRow("PASV address byte over 255")
+        << login + replaced(get, "pasv", {">227 Entering Passive Mode (127,0,0,256,4,1)"}).mid(0, 6) << "get" << false
+        << true << "out of range" << QByteArray() << qint64(-1) << 5000;
+    QTest::newRow("PASV number past any integer")
+        << login + replaced(get, "pasv", {">227 Entering Passive Mode (127,0,0,1,99999999999999999999999,1)"}).mid(0, 6)
+        << "get" << false << true << "out of range" << QByteArray() << qint64(-1) << 5000;
+    QTest::newRow("PASV with five numbers only")
+        << login + replaced(get, "pasv", {">227 Entering Passive Mode (127,0,0,1,4)"}).mid(0, 6) << "get" << false
+        << true << "not understood" << QByteArray() << qint64(-1) << 5000;
+    QTest::newRow("PASV numbers after a shorter run")
+        << login + replaced(get, "pasv", {"pasv=227 Mode 1,2,3,4,5 =127,0,0,1,{p1},{p2}"}) << "get" << false << false
+        << QString() << hello << qint64(5) << 5000;
+    QTest::newRow("PASV with a seventh number")
+        << login + replaced(get, "pasv", {"pasv=227 Mode (127,0,0,1,{p1},{p2},9)"}) << "get" << false << false
+        << QString() << hello << qint64(5) << 5000;
     QTest::newRow("EPSV on IPv6")
         << login + replaced(get, "<PASV", {"<EPSV"}).replaceInStrings(QRegularExpression("^pasv$"), "epsv") << "get"
         << true << false << QString() << hello << qint64(5) << 5000;
@@ -289,26 +310,58 @@ void TestQFtp::replyDecoding()
     QCOMPARE(replies.last().at(1).toString(), text);
 }
 
+void TestQFtp::listing_data()
+{
+    QTest::addColumn<QStringList>("pieces");  // written on the data connection one after another
+    QTest::addColumn<QStringList>("names");
+
+    const QString a = QStringLiteral("-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 a\r\n");
+    const QString b = QStringLiteral("-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 b\r\n");
+    QTest::newRow("last line without its line end")
+        << QStringList{"total 2\r\n-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 config.ini\r\n",
+                       "drwxr-xr-x 2 ftp ftp 4096 Jan 01  2024 my media"}
+        << QStringList{"config.ini", "my media"};
+    QTest::newRow("a 1 MiB line between good ones")
+        << QStringList{a, "-rwxrwxrwx 1 u" + QString(1 << 20, QLatin1Char(' ')) + "x\r\n", b} << QStringList{"a", "b"};
+    QStringList trickle{a};
+    const QString longLine = "-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 " + QString(20000, QLatin1Char('n')) + "\r\n";
+    for (int i = 0; i < longLine.size(); i += 64)
+        trickle << longLine.mid(i, 64);
+    trickle << b;
+    QTest::newRow("a long line in small pieces") << trickle << QStringList{"a", "b"};
+    QTest::newRow("a long last line without its line end")
+        << QStringList{a, longLine.left(longLine.size() - 2)} << QStringList{"a"};
+    const QString head = QStringLiteral("-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 ");
+    const QString longest = head + QString(QFtpDTP::MaxListLineLength - head.size() - 2, QLatin1Char('m')) + "\r\n";
+    QTest::newRow("the longest line, in two pieces")
+        << QStringList{longest.left(5000), longest.mid(5000), b}
+        << QStringList{QString(QFtpDTP::MaxListLineLength - head.size() - 2, QLatin1Char('m')), "b"};
+}
+
 void TestQFtp::listing()
 {
-    // The last line comes without its line end, right before the close.
-    FakeFtpServer server(loginSteps()
-                         + QStringList{"<TYPE A", ">200 ok", "<PASV", "pasv", "accept", "<LIST", ">150 Here it comes",
-                                       "data:total 2\r\n-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 config.ini\r\n",
-                                       "data:drwxr-xr-x 2 ftp ftp 4096 Jan 01  2024 my media", "dclose",
-                                       ">226 Directory send OK."});
+    QFETCH(QStringList, pieces);
+    QFETCH(QStringList, names);
+    QStringList script = loginSteps() + QStringList{"<TYPE A", ">200 ok", "<PASV", "pasv", "accept", "<LIST",
+                                                    ">150 Here it comes"};
+    for (const QString& piece : pieces)
+        script << "data:" + piece;
+    script << "dclose" << ">226 Directory send OK.";
+    FakeFtpServer server(script);
     QFtp ftp;
     QSignalSpy entries(&ftp, &QFtp::listInfo);
     QSignalSpy done(&ftp, &QFtp::done);
     ftp.connectToHost(server.host(), server.port());
     ftp.login(QStringLiteral("u"), QStringLiteral("p"));
     ftp.list();
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(10000));
     QCOMPARE(done.first().at(0).toBool(), false);
-    QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries.at(0).at(0).value<QUrlInfo>().name(), QStringLiteral("config.ini"));
-    QCOMPARE(entries.at(1).at(0).value<QUrlInfo>().name(), QStringLiteral("my media"));
-    QVERIFY(entries.at(1).at(0).value<QUrlInfo>().isDir());
+    QStringList got;
+    for (const auto& e : entries)
+        got << e.at(0).value<QUrlInfo>().name();
+    QCOMPARE(got, names);
+    if (names.contains(QStringLiteral("my media")))
+        QVERIFY(entries.at(1).at(0).value<QUrlInfo>().isDir());
 }
 
 void TestQFtp::abortDuringDownload_data()

@@ -7,6 +7,7 @@
 #include <QDataStream>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -317,6 +318,61 @@ private slots:
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Network settings set"));
     }
 
+    // Checking a growing message goes on from where the previous read stopped and comes to the
+    // same result as checking it from its first byte.
+    void resumedLength_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("file list, small entries") << fileList({"a", "", QByteArray(), "/mnt/usb/clip.mp4", "bc"});
+        QTest::newRow("file list, one large entry") << fileList({QByteArray(5000, 'x'), "y"});
+        QTest::newRow("file list, hostile length after good entries")
+            << status(0x06) + be32(3) + be32(1) + "a" + be32(1) + "b" + be32(0x7FFFFFF0);
+        QTest::newRow("file list, hostile count") << status(0x06) + be32(0x40000000) + be32(1);
+        QTest::newRow("status") << status(0x07);
+        QTest::newRow("netcfg") << netcfg("192.168.1.50", "192.168.1.1", 24, 1, "SN0001", 5000);
+    }
+    void resumedLength()
+    {
+        QFETCH(QByteArray, bytes);
+        const bool list = bytes.size() >= 2 && bytes.at(0) == 0x03 && bytes.at(1) == 0x06;
+        TcpClient::Scan scan;
+        for (int k = 0; k <= bytes.size(); ++k) {
+            const QByteArray prefix = bytes.left(k);
+            const TcpClient::Scan before = scan;
+            const int fresh = TcpClient::messageLength(prefix);
+            QCOMPARE(TcpClient::messageLength(prefix, &scan), fresh);
+            if (fresh != 0)
+                break;
+            QVERIFY(scan.pos >= before.pos && scan.entry >= before.entry);
+            if (!list || k < 14)
+                continue;
+            // The entries whose length field has arrived are not looked at again.
+            qint64 pos = 14, complete = 0;
+            while (pos + 4 <= k) {
+                const quint32 length = qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData()) + pos);
+                pos += 4 + (length == 0xFFFFFFFFu ? 0 : length);
+                ++complete;
+            }
+            QCOMPARE(scan.entry, complete);
+        }
+    }
+
+    // A long file list arriving in small reads is received whole, each read adding only its own
+    // bytes to check.
+    void longListInSmallPieces()
+    {
+        const int count = 262000;
+        const QByteArray bytes = fileList(QVector<QByteArray>(count, QByteArray("")));
+        QVERIFY(bytes.size() <= TcpClient::MaxMessageSize);
+        TcpClient client;
+        QVector<int> sizes;
+        connect(&client, &TcpClient::filesListReceived, this,
+                [&sizes](QByteArray, QVector<QByteArray> files) { sizes << files.size(); });
+        for (int i = 0; i < bytes.size(); i += 64)
+            client.handleBytes(bytes.mid(i, 64));
+        QCOMPARE(sizes, QVector<int>{count});
+    }
+
     void droppedBufferDoesNotPoisonLaterReads()
     {
         TcpClient client;
@@ -566,6 +622,45 @@ private slots:
         QTRY_COMPARE(catcher.count(), 1);
         QCOMPARE(boxLines(catcher), QStringList{"E|Connection error|Cannot connect to device 127.0.0.1: The device did not answer"});
         QTRY_VERIFY(events.contains("A closed"));
+    }
+
+    // The reply time-out is a limit on silence: an answer that keeps arriving is waited for.
+    void answerArrivingSlowly_data()
+    {
+        QTest::addColumn<int>("pieces");  // sent of ten, 100 ms apart
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("whole answer, longer than the time-out in all") << 10 << QStringList{"files SN0001 [a|b|c]"};
+        QTest::newRow("half the answer, then silence") << 5 << QStringList{"failed 127.0.0.1"};
+    }
+    void answerArrivingSlowly()
+    {
+        QFETCH(int, pieces);
+        QFETCH(QStringList, expected);
+        MessageBoxCatcher catcher;
+        TcpClient client;
+        client.setPort(port);
+        client.setReplyTimeout(400);
+        Recorder rec(&client);
+        const QByteArray answer = fileList({"a", "b", "c"});
+        const int piece = (answer.size() + 9) / 10;
+        QTimer timer;
+        timer.setInterval(100);
+        QPointer<QTcpSocket> player;
+        int sent = 0;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (player)
+                player->write(answer.mid(sent * piece, piece));
+            if (++sent >= pieces)
+                timer.stop();
+        });
+        peers[0]->onData = [&](QTcpSocket* s, const QByteArray&) {
+            player = s;
+            timer.start();
+        };
+        client.connectToHost("127.0.0.1");
+        client.sendDatagram(QByteArray::fromHex("07"));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log, expected, 5000);
+        QCOMPARE(sent, pieces);
     }
 
     void answerEndsTheWait()
