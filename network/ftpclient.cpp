@@ -125,9 +125,15 @@ void FtpClient::abort()
     qDebug() << "ftp: transfer set aborted";
     setActive = false;
     dropFtp();
+    discardSet();
+}
+
+void FtpClient::discardSet()
+{
     if (file.isOpen()) {
         const bool partialDownload = direction == Download && transferId != -1;
         file.close();
+        // A cut-off file must not pass for a complete one.
         if (partialDownload)
             file.remove();
     }
@@ -187,15 +193,7 @@ void FtpClient::failSet(const QString& reason)
         return;
     setActive = false;
     qDebug() << "ftp: transfer set failed:" << reason;
-    if (file.isOpen()) {
-        const bool partialDownload = direction == Download && transferId != -1;
-        file.close();
-        // A cut-off file must not pass for a complete one.
-        if (partialDownload)
-            file.remove();
-    }
-    transferQueue.clear();
-    transferId = -1;
+    discardSet();
     emit transferFailed(reason);
     if (direction == Upload)
         emit filesUploaded(false, host);

@@ -53,6 +53,8 @@ private:
     void connectFtp(const QString& url);
     void dropFtp();
     void failSet(const QString& reason);
+    // Closes the set's file (removing a download cut short) and forgets what was still to transfer.
+    void discardSet();
     static bool acceptableName(const QString& name);
 
     QFtp* ftp = nullptr;
