@@ -1,36 +1,39 @@
 #include "appsetup.h"
 #include "copier.h"
+#include "signalrecorder.h"
 #include "testmedium.h"
 
 #include <QApplication>
 #include <QThread>
 #include <QtTest>
 
-// Records what the copier reports, received on the test's thread as the main window would.
-class Recorder : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList events;
-    QStringList failures;
-    bool ended = false;
-    bool ok = false;
+// What the copier reports, received on the test's thread as the main window would.
+struct CopierReports {
+    SignalRecorder events; // its texts, then "end", "ok", "canceled", in order
+    SignalRecorder failures; // "copy <name>: <error>", "remove <name>: <error>"
+    SignalRecorder progress; // "<files done>/<files> <bytes done>/<bytes>"
 
-public slots:
-    void onInfo(QString text, int duration) { events << QStringLiteral("%1 [%2]").arg(text).arg(duration); }
-    void onEnd() { ended = true; events << QStringLiteral("end"); }
-    void onOk() { ok = true; events << QStringLiteral("ok"); }
-    void onRemoveFailed(QString name, QString error) { failures << QStringLiteral("remove ") + name + QStringLiteral(": ") + error; }
-    void onCopyFailed(QString name, QString error) { failures << QStringLiteral("copy ") + name + QStringLiteral(": ") + error; }
-    void onProgress(int filesDone, int fileCount, qint64 bytesDone, qint64 bytesTotal)
+    explicit CopierReports(Copier* copier)
     {
-        progress << QStringLiteral("%1/%2 %3/%4").arg(filesDone).arg(fileCount).arg(bytesDone).arg(bytesTotal);
+        events.record(copier, &Copier::setInfo,
+            [](const QString& text, int duration) { return QStringLiteral("%1 [%2]").arg(text).arg(duration); });
+        events.record(copier, &Copier::endTask, [] { return QStringLiteral("end"); });
+        events.record(copier, &Copier::okTask, [] { return QStringLiteral("ok"); });
+        events.record(copier, &Copier::canceled, [] { return QStringLiteral("canceled"); });
+        failures.record(copier, &Copier::removeFailed, [](const QString& name, const QString& error) {
+            return QStringLiteral("remove ") + name + QStringLiteral(": ") + error;
+        });
+        failures.record(copier, &Copier::copyFailed, [](const QString& name, const QString& error) {
+            return QStringLiteral("copy ") + name + QStringLiteral(": ") + error;
+        });
+        progress.record(
+            copier, &Copier::progress, [](int filesDone, int fileCount, qint64 bytesDone, qint64 bytesTotal) {
+                return QStringLiteral("%1/%2 %3/%4").arg(filesDone).arg(fileCount).arg(bytesDone).arg(bytesTotal);
+            });
     }
-    void onCanceled() { canceled = true; events << QStringLiteral("canceled"); }
-
-public:
-    bool canceled = false;
-    QStringList progress;
+    bool ended() const { return events.lines().contains(QStringLiteral("end")); }
+    bool ok() const { return events.lines().contains(QStringLiteral("ok")); }
+    bool canceled() const { return events.lines().contains(QStringLiteral("canceled")); }
 };
 
 // Holds the copier at its progress report after a chosen number of files (a blocking connection runs
@@ -96,7 +99,7 @@ private:
 
     QThread thread;
     Copier* copier = nullptr;
-    Recorder* recorder = nullptr;
+    CopierReports* recorder = nullptr;
     QTemporaryDir sources;
     QString medium;
 };
@@ -122,14 +125,7 @@ void TestCopier::init()
     QVERIFY(!medium.isEmpty());
     copier = new Copier;
     copier->moveToThread(&thread);
-    recorder = new Recorder;
-    connect(copier, &Copier::setInfo, recorder, &Recorder::onInfo);
-    connect(copier, &Copier::endTask, recorder, &Recorder::onEnd);
-    connect(copier, &Copier::okTask, recorder, &Recorder::onOk);
-    connect(copier, &Copier::removeFailed, recorder, &Recorder::onRemoveFailed);
-    connect(copier, &Copier::copyFailed, recorder, &Recorder::onCopyFailed);
-    connect(copier, &Copier::progress, recorder, &Recorder::onProgress);
-    connect(copier, &Copier::canceled, recorder, &Recorder::onCanceled);
+    recorder = new CopierReports(copier);
 }
 
 void TestCopier::cleanup()
@@ -171,13 +167,14 @@ void TestCopier::copiesInOrder()
     QElapsedTimer timer;
     timer.start();
     copy({a, b});
-    QTRY_VERIFY(recorder->ended);
-    QVERIFY(!recorder->ok);
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
+    QTRY_VERIFY(recorder->ended());
+    QVERIFY(!recorder->ok());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
     QVERIFY(timer.elapsed() >= 1400);
-    QCOMPARE(recorder->events, (QStringList {QStringLiteral("Copying file a.mp4 [0]"),
-                                   QStringLiteral("Copying file b.jpg [0]"), QStringLiteral("end"), QStringLiteral("ok")}));
-    QVERIFY(recorder->failures.isEmpty());
+    QCOMPARE(recorder->events.lines(),
+        (QStringList {QStringLiteral("Copying file a.mp4 [0]"), QStringLiteral("Copying file b.jpg [0]"),
+            QStringLiteral("end"), QStringLiteral("ok")}));
+    QVERIFY(recorder->failures.lines().isEmpty());
     QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("a.mp4"), QStringLiteral("b.jpg")}));
     QCOMPARE(contents(medium + QStringLiteral("/a.mp4")), contents(a.filePath()));
     QCOMPARE(contents(medium + QStringLiteral("/b.jpg")), contents(b.filePath()));
@@ -186,8 +183,8 @@ void TestCopier::copiesInOrder()
 void TestCopier::emptyListStillEnds()
 {
     copy({});
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
-    QCOMPARE(recorder->events, (QStringList {QStringLiteral("end"), QStringLiteral("ok")}));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
+    QCOMPARE(recorder->events.lines(), (QStringList {QStringLiteral("end"), QStringLiteral("ok")}));
 }
 
 void TestCopier::replacesFileOfOtherSize()
@@ -197,8 +194,8 @@ void TestCopier::replacesFileOfOtherSize()
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QFileInfo clip = source(QStringLiteral("clip.mp4"), 5000, 'c');
     copy({clip});
-    QTRY_VERIFY(recorder->ended);
-    QVERIFY(recorder->failures.isEmpty());
+    QTRY_VERIFY(recorder->ended());
+    QVERIFY(recorder->failures.lines().isEmpty());
     QCOMPARE(mediumEntries(), QStringList {QStringLiteral("clip.mp4")});
     QCOMPARE(contents(target), contents(clip.filePath()));
 }
@@ -213,11 +210,13 @@ void TestCopier::mediumFillsUp()
     const QFileInfo small = source(QStringLiteral("small.png"), 10 * 1024, 's');
     const QFileInfo missing(sources.path() + QStringLiteral("/missing.mp3"));
     copy({big, missing, small});
-    QTRY_VERIFY(recorder->ended);
-    QCOMPARE(recorder->failures.size(), 2);
-    QVERIFY2(recorder->failures[0].startsWith(QStringLiteral("copy big.mp4: ")), qPrintable(recorder->failures[0]));
-    QVERIFY2(recorder->failures[0].contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(recorder->failures[0]));
-    QVERIFY(recorder->failures[1].startsWith(QStringLiteral("copy missing.mp3: ")));
+    QTRY_VERIFY(recorder->ended());
+    QCOMPARE(recorder->failures.lines().size(), 2);
+    QVERIFY2(recorder->failures.lines()[0].startsWith(QStringLiteral("copy big.mp4: ")),
+        qPrintable(recorder->failures.lines()[0]));
+    QVERIFY2(recorder->failures.lines()[0].contains(QString::fromLocal8Bit(strerror(ENOSPC))),
+        qPrintable(recorder->failures.lines()[0]));
+    QVERIFY(recorder->failures.lines()[1].startsWith(QStringLiteral("copy missing.mp3: ")));
     QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("big.mp4"), QStringLiteral("small.png")}));
     QCOMPARE(contents(old), oldContents);
     QCOMPARE(contents(medium + QStringLiteral("/small.png")), contents(small.filePath()));
@@ -231,9 +230,10 @@ void TestCopier::smallFilesOnFullMedium()
     QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/b.txt"), 50, 'o'));
     const QByteArray old = contents(medium + QStringLiteral("/b.txt"));
     copy({source(QStringLiteral("a.txt"), 100, 'a'), source(QStringLiteral("b.txt"), 100, 'b')});
-    QTRY_VERIFY(recorder->ended);
-    QCOMPARE(recorder->failures.size(), 1);
-    QVERIFY2(recorder->failures[0].startsWith(QStringLiteral("copy b.txt: ")), qPrintable(recorder->failures[0]));
+    QTRY_VERIFY(recorder->ended());
+    QCOMPARE(recorder->failures.lines().size(), 1);
+    QVERIFY2(recorder->failures.lines()[0].startsWith(QStringLiteral("copy b.txt: ")),
+        qPrintable(recorder->failures.lines()[0]));
     QCOMPARE(contents(medium + QStringLiteral("/b.txt")), old);
     QCOMPARE(QFileInfo(medium + QStringLiteral("/a.txt")).size(), qint64(100));
     QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
@@ -248,12 +248,13 @@ void TestCopier::removesAndReportsFailures()
     // Removal runs completely before the copy that is queued after it.
     remove({QStringLiteral("old.mp4"), QStringLiteral("gone.mp4"), QStringLiteral("notes.txt")});
     copy({fresh});
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
-    QCOMPARE(recorder->events, (QStringList {QStringLiteral("Removing file old.mp4 [0]"),
-                                   QStringLiteral("Removing file gone.mp4 [0]"), QStringLiteral("Removing file notes.txt [0]"),
-                                   QStringLiteral("Copying file fresh.mp4 [0]"), QStringLiteral("end"), QStringLiteral("ok")}));
-    QCOMPARE(recorder->failures.size(), 1);
-    QVERIFY(recorder->failures[0].startsWith(QStringLiteral("remove gone.mp4: ")));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
+    QCOMPARE(recorder->events.lines(),
+        (QStringList {QStringLiteral("Removing file old.mp4 [0]"), QStringLiteral("Removing file gone.mp4 [0]"),
+            QStringLiteral("Removing file notes.txt [0]"), QStringLiteral("Copying file fresh.mp4 [0]"),
+            QStringLiteral("end"), QStringLiteral("ok")}));
+    QCOMPARE(recorder->failures.lines().size(), 1);
+    QVERIFY(recorder->failures.lines()[0].startsWith(QStringLiteral("remove gone.mp4: ")));
     QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("fresh.mp4"), QStringLiteral("keep.jpg")}));
 }
 
@@ -263,11 +264,13 @@ void TestCopier::progressOfFilesAndBytes()
     const QFileInfo b = source(QStringLiteral("b.jpg"), 500, 'b');
     const QFileInfo c = source(QStringLiteral("c.mp3"), 20000, 'c');
     copy({a, b, c});
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
-    QCOMPARE(recorder->progress, (QStringList {QStringLiteral("0/3 0/23500"), QStringLiteral("1/3 3000/23500"),
-                                     QStringLiteral("2/3 3500/23500"), QStringLiteral("3/3 23500/23500")}));
-    QCOMPARE(recorder->events, (QStringList {QStringLiteral("Copying file a.mp4 [0]"), QStringLiteral("Copying file b.jpg [0]"),
-                                   QStringLiteral("Copying file c.mp3 [0]"), QStringLiteral("end"), QStringLiteral("ok")}));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
+    QCOMPARE(recorder->progress.lines(),
+        (QStringList {QStringLiteral("0/3 0/23500"), QStringLiteral("1/3 3000/23500"), QStringLiteral("2/3 3500/23500"),
+            QStringLiteral("3/3 23500/23500")}));
+    QCOMPARE(recorder->events.lines(),
+        (QStringList {QStringLiteral("Copying file a.mp4 [0]"), QStringLiteral("Copying file b.jpg [0]"),
+            QStringLiteral("Copying file c.mp3 [0]"), QStringLiteral("end"), QStringLiteral("ok")}));
 }
 
 void TestCopier::cancelStopsBetweenFiles_data()
@@ -294,8 +297,8 @@ void TestCopier::cancelStopsBetweenFiles()
     CancelAfter canceller(copier, after);
     connect(copier, &Copier::progress, &canceller, &CancelAfter::onProgress, Qt::BlockingQueuedConnection);
     copy(files);
-    QTRY_VERIFY(recorder->ended);
-    QCOMPARE(recorder->canceled, stopped);
+    QTRY_VERIFY(recorder->ended());
+    QCOMPARE(recorder->canceled(), stopped);
     QStringList expected = names.mid(0, stopped ? after : 4);
     if (stopped && after < 3)
         expected << QStringLiteral("f3.mp4");
@@ -307,12 +310,12 @@ void TestCopier::cancelStopsBetweenFiles()
     if (stopped && after < 3)
         QCOMPARE(contents(medium + QStringLiteral("/f3.mp4")), oldThird);
     if (stopped) {
-        QCOMPARE(recorder->events.filter(QStringLiteral("Copying")).size(), after);
-        QCOMPARE(recorder->events.mid(recorder->events.size() - 2), (QStringList {"canceled", "end"}));
+        QCOMPARE(recorder->events.lines().filter(QStringLiteral("Copying")).size(), after);
+        QCOMPARE(recorder->events.lines().mid(recorder->events.lines().size() - 2), (QStringList {"canceled", "end"}));
         QTest::qWait(2000);
-        QVERIFY(!recorder->ok);  // nothing follows that would write config.ini
+        QVERIFY(!recorder->ok()); // nothing follows that would write config.ini
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
     }
 }
 
@@ -321,8 +324,8 @@ void TestCopier::cancelWithoutCopyDoesNothing()
     QMetaObject::invokeMethod(copier, "cancel", Qt::QueuedConnection);
     const QFileInfo a = source(QStringLiteral("a.mp4"), 1000, 'a');
     copy({a});
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok, 5000);
-    QVERIFY(!recorder->canceled);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
+    QVERIFY(!recorder->canceled());
     QCOMPARE(mediumEntries(), QStringList {QStringLiteral("a.mp4")});
 }
 
@@ -335,8 +338,8 @@ void TestCopier::workQueuedDuringCopyWaits()
     copy({a, b});
     remove({QStringLiteral("a.mp4"), QStringLiteral("b.mp4")});
     copy({source(QStringLiteral("c.mp4"), 100, 'c')});
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->events.count(QStringLiteral("ok")) == 2, 8000);
-    QCOMPARE(recorder->events.filter(QRegularExpression(QStringLiteral("^(Copying|Removing|end)"))),
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->events.lines().count(QStringLiteral("ok")) == 2, 8000);
+    QCOMPARE(recorder->events.lines().filter(QRegularExpression(QStringLiteral("^(Copying|Removing|end)"))),
         (QStringList {QStringLiteral("Copying file a.mp4 [0]"), QStringLiteral("Copying file b.mp4 [0]"),
             QStringLiteral("end"), QStringLiteral("Removing file a.mp4 [0]"), QStringLiteral("Removing file b.mp4 [0]"),
             QStringLiteral("Copying file c.mp4 [0]"), QStringLiteral("end")}));

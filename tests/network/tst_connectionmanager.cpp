@@ -16,6 +16,7 @@
 #include "ryconfig.h"
 #include "sendaction.h"
 #include "sendbackgroundaction.h"
+#include "signalrecorder.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -49,28 +50,6 @@ QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
-
-// Records a signal of the manager on this (GUI) thread, as the window receives it: queued.
-class Spy : public QObject, public QList<QVariantList>
-{
-public:
-    template<typename... Args>
-    Spy(ConnectionManager* manager, void (ConnectionManager::*signal)(Args...))
-    {
-        connect(manager, signal, this, [this](Args... args) { append(QVariantList{QVariant::fromValue(args)...}); },
-                Qt::QueuedConnection);
-    }
-    bool wait(int timeoutMs)
-    {
-        const int before = size();
-        QElapsedTimer t;
-        t.start();
-        while (size() == before && t.elapsed() < timeoutMs)
-            QTest::qWait(10);
-        return size() > before;
-    }
-};
-
 }
 
 class TestConnectionManager : public QObject
@@ -156,7 +135,7 @@ class TestConnectionManager : public QObject
     }
 
     // Outcomes stay single: nothing more arrives once the players are done.
-    static void expectNoMore(Spy& spy, int count)
+    static void expectNoMore(SignalRecorder& spy, int count)
     {
         QTest::qWait(400);
         QCOMPARE(spy.size(), count);
@@ -239,8 +218,8 @@ private slots:
         QVERIFY2(emu.start(), qPrintable(emu.errorString()));
         QVERIFY(search(emu));
 
-        Spy loggedIn(manager, &ConnectionManager::deviceLoggedIn);
-        Spy notes(manager, &ConnectionManager::notification);
+        SignalRecorder loggedIn(manager, &ConnectionManager::deviceLoggedIn, Qt::QueuedConnection);
+        SignalRecorder notes(manager, &ConnectionManager::notification, Qt::QueuedConnection);
         QVERIFY(login(emu, a, "right"));
         QCOMPARE(loggedIn.size(), 1);
         QCOMPARE(device(a)->udpControlPort(), quint16(6011));
@@ -272,7 +251,7 @@ private slots:
         QVERIFY(search(emu));
         QVERIFY(login(emu, sn, "pw"));
 
-        Spy searches(manager, &ConnectionManager::startSearchDevices);
+        SignalRecorder searches(manager, &ConnectionManager::startSearchDevices, Qt::QueuedConnection);
         device(sn)->updateNetworkConfiguration("198.18.0.77", 16, "198.18.0.1", false);
         QVERIFY(emu.waitForEvent(sn, "tcp", "network-applied"));
         QElapsedTimer since;
@@ -320,7 +299,7 @@ private slots:
             QVERIFY(login(emu, sn, sn));
             hosts << emu.address(sn);
         }
-        Spy searches(manager, &ConnectionManager::startSearchDevices);
+        SignalRecorder searches(manager, &ConnectionManager::startSearchDevices, Qt::QueuedConnection);
         QMetaObject::invokeMethod(manager, "rebootDevice", Qt::QueuedConnection, Q_ARG(QVector<QString>, hosts));
         for (const QString& sn : emu.serials())
             QVERIFY(emu.waitForEvent(sn, "tcp", "reboot-accepted"));
@@ -356,7 +335,7 @@ private slots:
         // As before its network configuration arrived.
         device(b)->setUdpControlPort(0);
 
-        Spy notes(manager, &ConnectionManager::notification);
+        SignalRecorder notes(manager, &ConnectionManager::notification, Qt::QueuedConnection);
         const QByteArray packet = QByteArray::fromHex("7279353132010300ff");
         queue->addAction(new ControlDeviceAction({device(a), device(b), device(c)}, packet));
         QVERIFY(emu.waitForEvent(a, "control", "packet"));
@@ -390,9 +369,9 @@ private slots:
         device(sn)->foundDevice()->newConfiguration = config;
         const QStringList tempBefore = QDir(privateTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QVERIFY(!tempBefore.contains("config.ini"));
-        Spy finished(manager, &ConnectionManager::transferFinished);
-        Spy sent(manager, &ConnectionManager::fileSent);
-        Spy progress(manager, &ConnectionManager::ftpTransferProgress);
+        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder sent(manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
+        SignalRecorder progress(manager, &ConnectionManager::ftpTransferProgress, Qt::QueuedConnection);
         QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection,
                                   Q_ARG(DeviceAction*, new SendAction(device(sn))));
         QVERIFY(finished.wait(20000));
@@ -450,8 +429,8 @@ private slots:
         record.newConfiguration = "UNSELECTED";
         record.newLabel = "Foyer east";
         record.newDmx = 300;
-        Spy finished(manager, &ConnectionManager::transferFinished);
-        Spy sent(manager, &ConnectionManager::fileSent);
+        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder sent(manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
         queue->addAction(new SendAction(device(sn)));
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished[0], (QVariantList{sn, true, QString()}));
@@ -485,8 +464,8 @@ private slots:
             f.write(bytes);
         }
         device(sn)->backgroundFiles()->setPath(image);
-        Spy finished(manager, &ConnectionManager::transferFinished);
-        Spy sent(manager, &ConnectionManager::fileSent);
+        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder sent(manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
         QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection,
                                   Q_ARG(DeviceAction*, new SendBackgroundAction(device(sn))));
         QVERIFY(finished.wait(15000));
@@ -521,8 +500,8 @@ private slots:
         QTemporaryDir outer;
         const QString target = outer.filePath("downloads");
         QVERIFY(QDir().mkpath(target));
-        Spy finished(manager, &ConnectionManager::transferFinished);
-        Spy configs(manager, &ConnectionManager::configDownloaded);
+        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder configs(manager, &ConnectionManager::configDownloaded, Qt::QueuedConnection);
         for (const QString& sn : {a, b, a}) {
             device(sn)->files()->setPath(target);
             const int before = finished.size();
@@ -631,9 +610,9 @@ private slots:
         if (kind == "search" || kind == "cancel")
             emu.setFaults(sn, {{"slow_answer", 0.3}});
 
-        Spy finished(manager, &ConnectionManager::transferFinished);
-        Spy sent(manager, &ConnectionManager::fileSent);
-        Spy configs(manager, &ConnectionManager::configDownloaded);
+        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder sent(manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
+        SignalRecorder configs(manager, &ConnectionManager::configDownloaded, Qt::QueuedConnection);
         QElapsedTimer elapsed;
         elapsed.start();
         if (download)

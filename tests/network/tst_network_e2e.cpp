@@ -5,6 +5,7 @@
 #include "notificationmanager.h"
 #include "playeremulator.h"
 #include "tcpclient.h"
+#include "tcpclientlog.h"
 #include "udpsocket.h"
 
 #include <QAbstractButton>
@@ -41,41 +42,19 @@ struct Found {
     int replies = 0;
 };
 
-// Every signal of the client as one line, in order.
-class Recorder : public QObject
+// The client only signals its messages; the window shows them through the notification service.
+void showNotifications(TcpClient* c)
 {
-public:
-    explicit Recorder(TcpClient* c)
-    {
-        // The client only signals its messages; the window shows them through the notification service.
-        connect(c, &TcpClient::notification, NotificationManager::instance(),
-                [](bool error, QString title, QString text) {
-                    if (error)
-                        NotificationManager::instance()->showError(title, text);
-                    else
-                        NotificationManager::instance()->showInformation(title, text);
-                }, Qt::QueuedConnection);
-        connect(c, &TcpClient::loginSucceeded, this,
-                [this](bool ok, QByteArray sn) { log << QString("login %1 %2").arg(ok ? "ok" : "failed", sn); });
-        connect(c, &TcpClient::networkConfigurationReceived, this,
-                [this](QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp, uint16_t port) {
-                    log << QString("net %1 ip=%2 gw=%3 mask=%4 dhcp=%5 port=%6")
-                               .arg(sn, ip, gw).arg(mask).arg(dhcp).arg(port);
-                });
-        connect(c, &TcpClient::filesListReceived, this, [this](QByteArray sn, QVector<QByteArray> files) {
-            QStringList names;
-            for (const QByteArray& f : files)
-                names << QFileInfo(QString::fromUtf8(f)).fileName();
-            names.sort();
-            log << QString("files %1 [%2]").arg(sn, names.join('|'));
-        });
-        connect(c, &TcpClient::fileSent, this, [this](bool ok) { log << QString("fileSent %1").arg(ok); });
-        connect(c, &TcpClient::startSearchDevice, this, [this] { log << "search"; });
-        connect(c, &TcpClient::connectionFailed, this, [this](QString host) { log << "failed " + host; });
-    }
-    QStringList log;
-};
-
+    QObject::connect(
+        c, &TcpClient::notification, NotificationManager::instance(),
+        [](bool error, QString title, QString text) {
+            if (error)
+                NotificationManager::instance()->showError(title, text);
+            else
+                NotificationManager::instance()->showInformation(title, text);
+        },
+        Qt::QueuedConnection);
+}
 }
 
 class TestNetworkE2e : public QObject
@@ -182,11 +161,12 @@ private slots:
 
         MessageBoxCatcher catcher;
         TcpClient client;
-        Recorder rec(&client);
+        TcpClientLog rec(&client, TcpClientLog::BaseNamesSorted);
+        showNotifications(&client);
 
         client.connectToHost(host);
         client.sendDatagram(loginCommand("secret"));
-        QTRY_COMPARE(rec.log, QStringList{"login ok SN000001"});
+        QTRY_COMPARE(rec.lines(), QStringList {"login ok SN000001"});
         auto logins = emu.events(sn, "tcp", "login");
         QCOMPARE(logins.size(), 1);
         QCOMPARE(logins[0].value("md5").toString().toUtf8(), md5Hex("secret"));
@@ -194,8 +174,8 @@ private slots:
 
         client.connectToHost(host);
         client.sendDatagram(code(0x04));
-        QTRY_COMPARE(rec.log.size(), 2);
-        QCOMPARE(rec.log[1], QString("net SN000001 ip=%1 gw=198.18.0.1 mask=16 dhcp=0 port=6001").arg(host));
+        QTRY_COMPARE(rec.lines().size(), 2);
+        QCOMPARE(rec.lines()[1], QString("net SN000001 ip=%1 gw=198.18.0.1 mask=16 dhcp=0 port=6001").arg(host));
         QCOMPARE(emu.events(sn, "tcp", "get-network").size(), 1);
 
         client.connectToHost(host);
@@ -209,13 +189,13 @@ private slots:
 
         client.connectToHost(host);
         client.sendDatagram(code(0x07));
-        QTRY_COMPARE(rec.log.size(), 3);
-        QCOMPARE(rec.log[2], QStringLiteral("files SN000001 [a.mp4|config.ini]"));
+        QTRY_COMPARE(rec.lines().size(), 3);
+        QCOMPARE(rec.lines()[2], QStringLiteral("files SN000001 [a.mp4|config.ini]"));
 
         client.connectToHost(host);
         client.sendDatagram(code(0x08));
-        QTRY_COMPARE(rec.log.size(), 4);
-        QCOMPARE(rec.log[3], QStringLiteral("search"));
+        QTRY_COMPARE(rec.lines().size(), 4);
+        QCOMPARE(rec.lines()[3], QStringLiteral("search"));
         QVERIFY(emu.waitForEvent(sn, "player", "reboot-start"));
         QCOMPARE(emu.events(sn, "tcp", "reboot").size(), 1);
 
@@ -240,11 +220,12 @@ private slots:
 
         MessageBoxCatcher catcher;
         TcpClient client;
-        Recorder rec(&client);
+        TcpClientLog rec(&client, TcpClientLog::BaseNamesSorted);
+        showNotifications(&client);
         client.connectToHost(host);
         client.sendDatagram(code(0x04));  // not logged in
         client.sendDatagram(loginCommand("wrong"));
-        QTRY_COMPARE(rec.log, QStringList{"login failed SN000002"});
+        QTRY_COMPARE(rec.lines(), QStringList {"login failed SN000002"});
         QTRY_COMPARE(catcher.count(), 2);
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Configurator unauthorized"));
         QCOMPARE(catcher.boxes()[1].text,
@@ -263,7 +244,8 @@ private slots:
 
         MessageBoxCatcher catcher;
         TcpClient client;
-        Recorder rec(&client);
+        TcpClientLog rec(&client, TcpClientLog::BaseNamesSorted);
+        showNotifications(&client);
         // Queued back to back, as the login loop and the reboot of the selection do.
         for (const QString& sn : serials) {
             client.connectToHost(emu.address(sn));
@@ -273,12 +255,12 @@ private slots:
             client.connectToHost(emu.address(sn));
             client.sendDatagram(code(0x08));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(rec.log.size(), 6, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.lines().size(), 6, 10000);
         QStringList expected;
         for (const QString& sn : serials)
             expected << "login ok " + sn;
         expected << "search" << "search" << "search";
-        QCOMPARE(rec.log, expected);
+        QCOMPARE(rec.lines(), expected);
         for (const QString& sn : serials)
             QVERIFY2(emu.waitForEvent(sn, "player", "reboot-start"), qPrintable(sn));
         for (const QString& sn : serials) {
@@ -307,16 +289,17 @@ private slots:
 
         MessageBoxCatcher catcher;
         TcpClient client;
-        Recorder rec(&client);
+        TcpClientLog rec(&client, TcpClientLog::BaseNamesSorted);
+        showNotifications(&client);
         client.connectToHost(emu.address("SPLIT001"));
         client.sendDatagram(loginCommand("SPLIT001"));
-        QTRY_COMPARE(rec.log, QStringList{"login ok SPLIT001"});
+        QTRY_COMPARE(rec.lines(), QStringList {"login ok SPLIT001"});
         client.connectToHost(emu.address("JOIN0001"));
         client.sendDatagram(loginCommand("JOIN0001"));
-        QTRY_COMPARE(rec.log.size(), 3);
-        QCOMPARE(rec.log[1], QStringLiteral("login ok JOIN0001"));
-        QCOMPARE(rec.log[2], QString("net JOIN0001 ip=%1 gw=198.18.0.1 mask=16 dhcp=0 port=7001")
-                                 .arg(emu.address("JOIN0001")));
+        QTRY_COMPARE(rec.lines().size(), 3);
+        QCOMPARE(rec.lines()[1], QStringLiteral("login ok JOIN0001"));
+        QCOMPARE(rec.lines()[2],
+            QString("net JOIN0001 ip=%1 gw=198.18.0.1 mask=16 dhcp=0 port=7001").arg(emu.address("JOIN0001")));
         QTRY_COMPARE(catcher.count(), 2);
     }
 
@@ -341,7 +324,8 @@ private slots:
         TcpClient client;
         client.setConnectTimeout(1500);
         client.setReplyTimeout(1000);
-        Recorder rec(&client);
+        TcpClientLog rec(&client, TcpClientLog::BaseNamesSorted);
+        showNotifications(&client);
         client.connectToHost(emu.address("REFUSE01"));
         client.sendDatagram(loginCommand("REFUSE01"));
         client.connectToHost(nobody);
@@ -350,9 +334,10 @@ private slots:
         client.sendDatagram(loginCommand("SILENT01"));
         client.connectToHost(emu.address("FINE0001"));
         client.sendDatagram(loginCommand("FINE0001"));
-        QTRY_COMPARE_WITH_TIMEOUT(rec.log.size(), 4, 15000);
-        QCOMPARE(rec.log, (QStringList{"failed " + emu.address("REFUSE01"), "failed " + nobody,
-                                       "failed " + emu.address("SILENT01"), "login ok FINE0001"}));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.lines().size(), 4, 15000);
+        QCOMPARE(rec.lines(),
+            (QStringList {"failed " + emu.address("REFUSE01"), "failed " + nobody, "failed " + emu.address("SILENT01"),
+                "login ok FINE0001"}));
         QTRY_COMPARE(catcher.count(), 4);
         const auto& boxes = catcher.boxes();
         QCOMPARE(boxes[0].title, QStringLiteral("Connection error"));

@@ -2,6 +2,7 @@
 #include "messageboxcatcher.h"
 #include "notificationmanager.h"
 #include "tcpclient.h"
+#include "tcpclientlog.h"
 
 #include <QAbstractButton>
 #include <QDataStream>
@@ -56,7 +57,6 @@ QByteArray be32(quint32 v)
     return b;
 }
 
-// Every signal of the client as one line, in order.
 // The client only signals its messages; the window shows them through the notification service.
 void showNotifications(TcpClient* c)
 {
@@ -68,32 +68,6 @@ void showNotifications(TcpClient* c)
                              NotificationManager::instance()->showInformation(title, text);
                      }, Qt::QueuedConnection);
 }
-
-class Recorder : public QObject
-{
-public:
-    explicit Recorder(TcpClient* c)
-    {
-        showNotifications(c);
-        connect(c, &TcpClient::loginSucceeded, this,
-                [this](bool ok, QByteArray sn) { log << QString("login %1 %2").arg(ok ? "ok" : "failed", sn); });
-        connect(c, &TcpClient::networkConfigurationReceived, this,
-                [this](QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp, uint16_t port) {
-                    log << QString("net %1 ip=%2 gw=%3 mask=%4 dhcp=%5 port=%6")
-                               .arg(sn, ip, gw).arg(mask).arg(dhcp).arg(port);
-                });
-        connect(c, &TcpClient::filesListReceived, this, [this](QByteArray sn, QVector<QByteArray> files) {
-            QStringList names;
-            for (const QByteArray& f : files)
-                names << (f.isNull() ? QString("<null>") : f.isEmpty() ? QString("<empty>") : QString(f));
-            log << QString("files %1 [%2]").arg(sn, names.join('|'));
-        });
-        connect(c, &TcpClient::fileSent, this, [this](bool ok) { log << QString("fileSent %1").arg(ok); });
-        connect(c, &TcpClient::startSearchDevice, this, [this] { log << "search"; });
-        connect(c, &TcpClient::connectionFailed, this, [this](QString host) { log << "failed " + host; });
-    }
-    QStringList log;
-};
 
 QStringList boxLines(const MessageBoxCatcher& catcher)
 {
@@ -281,9 +255,10 @@ private slots:
         QFETCH(QStringList, boxes);
         MessageBoxCatcher catcher;
         TcpClient client;
-        Recorder rec(&client);
+        TcpClientLog rec(&client);
+        showNotifications(&client);
         client.handleBytes(bytes);
-        QCOMPARE(rec.log, signals_);
+        QCOMPARE(rec.lines(), signals_);
         if (boxes.isEmpty()) {
             QCoreApplication::sendPostedEvents();
             QVERIFY(!QApplication::activeModalWidget());
@@ -308,12 +283,14 @@ private slots:
             + fileList({}) + status(0x03, "SN0004");
         MessageBoxCatcher catcher;
         TcpClient client;
-        Recorder rec(&client);
+        TcpClientLog rec(&client);
+        showNotifications(&client);
         for (int i = 0; i < stream.size(); i += chunk)
             client.handleBytes(stream.mid(i, chunk));
-        QCOMPARE(rec.log, (QStringList{"fileSent 1", "net SN0002 ip=10.0.0.2 gw= mask=8 dhcp=1 port=80",
-                                       "files SN0003 [/a/x.mp4|" + QString(300, 'y') + "|<empty>]", "fileSent 0",
-                                       "files SN0001 []", "search"}));
+        QCOMPARE(rec.lines(),
+            (QStringList {"fileSent 1", "net SN0002 ip=10.0.0.2 gw= mask=8 dhcp=1 port=80",
+                "files SN0003 [/a/x.mp4|" + QString(300, 'y') + "|<empty>]", "fileSent 0", "files SN0001 []",
+                "search"}));
         QTRY_COMPARE(catcher.count(), 1);  // the information of status 0x03
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Network settings set"));
     }
@@ -376,11 +353,12 @@ private slots:
     void droppedBufferDoesNotPoisonLaterReads()
     {
         TcpClient client;
-        Recorder rec(&client);
+        TcpClientLog rec(&client);
+        showNotifications(&client);
         client.handleBytes(status(0x06) + be32(0xFFFFFFFF));
         client.handleBytes(QByteArray(100, 'z'));  // rest of the bogus list: starts with an unknown class
         client.handleBytes(status(0x07));
-        QCOMPARE(rec.log, QStringList{"fileSent 1"});
+        QCOMPARE(rec.lines(), QStringList {"fileSent 1"});
     }
 
     // ---- against in-process servers on loopback addresses ----
@@ -461,7 +439,8 @@ private slots:
     {
         TcpClient client;
         client.setPort(port);
-        Recorder rec(&client);
+        TcpClientLog rec(&client);
+        showNotifications(&client);
         for (int i = 0; i < peers.size(); ++i) {
             const QByteArray sn = "SN-" + peers[i]->name.toLatin1();
             peers[i]->onData = [this, sn](QTcpSocket* s, const QByteArray&) {
@@ -476,7 +455,7 @@ private slots:
             client.connectToHost(host);
             client.sendDatagram(login);
         }
-        QTRY_COMPARE(rec.log, (QStringList{"login ok SN-A", "login ok SN-B", "login ok SN-C"}));
+        QTRY_COMPARE(rec.lines(), (QStringList {"login ok SN-A", "login ok SN-B", "login ok SN-C"}));
         QVERIFY(events.indexOf("answered SN-A") < events.indexOf("B open"));
         QVERIFY(events.indexOf("answered SN-B") < events.indexOf("C open"));
     }
@@ -527,13 +506,14 @@ private slots:
         MessageBoxCatcher catcher;
         TcpClient client;
         client.setPort(port);
-        Recorder rec(&client);
+        TcpClientLog rec(&client);
+        showNotifications(&client);
         client.connectToHost("127.0.0.4");  // nobody listens there
         client.sendDatagram(QByteArray::fromHex("08"));
         client.sendDatagram(QByteArray::fromHex("04"));
         client.connectToHost("127.0.0.2");
         client.sendDatagram(QByteArray::fromHex("08"));
-        QTRY_COMPARE(rec.log, (QStringList{"failed 127.0.0.4", "search"}));
+        QTRY_COMPARE(rec.lines(), (QStringList {"failed 127.0.0.4", "search"}));
         QCOMPARE(peers[1]->all(), QByteArray::fromHex("08"));
         QTRY_COMPARE(catcher.count(), 2);
         QCOMPARE(boxLines(catcher)[0], QStringLiteral("E|Connection error|Cannot connect to device 127.0.0.4: Connection refused"));
@@ -544,7 +524,8 @@ private slots:
         MessageBoxCatcher catcher;
         TcpClient client;
         client.setPort(port);
-        Recorder rec(&client);
+        TcpClientLog rec(&client);
+        showNotifications(&client);
         const QByteArray both = status(0x01) + netcfg("198.18.0.10", "198.18.0.1", 24, 0, "SN0001", 7000);
         peers[0]->onData = [&](QTcpSocket* s, const QByteArray& got) {
             if (got.startsWith('\x01')) {
@@ -558,12 +539,12 @@ private slots:
         };
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray(1, 0x01) + QByteArray(32, 'a') + QByteArray::fromHex("0018"));
-        QTRY_COMPARE(rec.log.size(), 2);
+        QTRY_COMPARE(rec.lines().size(), 2);
         client.sendDatagram(QByteArray::fromHex("07"));
-        QTRY_COMPARE(rec.log.size(), 3);
-        QCOMPARE(rec.log, (QStringList{"login ok SN0001",
-                                       "net SN0001 ip=198.18.0.10 gw=198.18.0.1 mask=24 dhcp=0 port=7000",
-                                       "files SN0001 [/x/config.ini|/x/a.mp4]"}));
+        QTRY_COMPARE(rec.lines().size(), 3);
+        QCOMPARE(rec.lines(),
+            (QStringList {"login ok SN0001", "net SN0001 ip=198.18.0.10 gw=198.18.0.1 mask=24 dhcp=0 port=7000",
+                "files SN0001 [/x/config.ini|/x/a.mp4]"}));
         QTRY_COMPARE(catcher.count(), 1);
     }
 
@@ -572,7 +553,8 @@ private slots:
         MessageBoxCatcher catcher;
         TcpClient client;
         client.setPort(port);
-        Recorder rec(&client);
+        TcpClientLog rec(&client);
+        showNotifications(&client);
         peers[0]->onData = [](QTcpSocket* s, const QByteArray& got) {
             if (got == QByteArray::fromHex("08")) {
                 s->write(status(0x05));
@@ -581,13 +563,13 @@ private slots:
         };
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("08"));
-        QTRY_COMPARE(rec.log, QStringList{"search"});
+        QTRY_COMPARE(rec.lines(), QStringList {"search"});
         QTRY_VERIFY(events.contains("A closed"));
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("04"));
         QTRY_COMPARE(peers[0]->connections.size(), 2);
         QTRY_COMPARE(peers[0]->received.value(1), QByteArray::fromHex("04"));
-        QCOMPARE(rec.log, QStringList{"search"});
+        QCOMPARE(rec.lines(), QStringList {"search"});
         QTRY_COMPARE(catcher.count(), 1);  // only the reboot information
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Reboot device"));
     }
@@ -597,11 +579,12 @@ private slots:
         MessageBoxCatcher catcher;
         TcpClient client;
         client.setPort(port);
-        Recorder rec(&client);
+        TcpClientLog rec(&client);
+        showNotifications(&client);
         peers[0]->onData = [](QTcpSocket* s, const QByteArray&) { s->abort(); };
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("04"));
-        QTRY_COMPARE(rec.log, QStringList{"failed 127.0.0.1"});
+        QTRY_COMPARE(rec.lines(), QStringList {"failed 127.0.0.1"});
         QTRY_COMPARE(catcher.count(), 1);
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Connection error"));
         QVERIFY(catcher.boxes()[0].text.startsWith("Cannot connect to device 127.0.0.1: "));
@@ -613,12 +596,13 @@ private slots:
         TcpClient client;
         client.setPort(port);
         client.setReplyTimeout(300);
-        Recorder rec(&client);
+        TcpClientLog rec(&client);
+        showNotifications(&client);
         peers[0]->onData = nullptr;
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("0a"));  // no answer due
         client.sendDatagram(QByteArray::fromHex("04"));
-        QTRY_COMPARE(rec.log, QStringList{"failed 127.0.0.1"});
+        QTRY_COMPARE(rec.lines(), QStringList {"failed 127.0.0.1"});
         QTRY_COMPARE(catcher.count(), 1);
         QCOMPARE(boxLines(catcher), QStringList{"E|Connection error|Cannot connect to device 127.0.0.1: The device did not answer"});
         QTRY_VERIFY(events.contains("A closed"));
@@ -640,7 +624,8 @@ private slots:
         TcpClient client;
         client.setPort(port);
         client.setReplyTimeout(400);
-        Recorder rec(&client);
+        TcpClientLog rec(&client);
+        showNotifications(&client);
         const QByteArray answer = fileList({"a", "b", "c"});
         const int piece = (answer.size() + 9) / 10;
         QTimer timer;
@@ -659,7 +644,7 @@ private slots:
         };
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("07"));
-        QTRY_COMPARE_WITH_TIMEOUT(rec.log, expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.lines(), expected, 5000);
         QCOMPARE(sent, pieces);
     }
 
@@ -668,7 +653,8 @@ private slots:
         TcpClient client;
         client.setPort(port);
         client.setReplyTimeout(200);
-        Recorder rec(&client);
+        TcpClientLog rec(&client);
+        showNotifications(&client);
         peers[0]->onData = nullptr;
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("0a"));
@@ -677,7 +663,7 @@ private slots:
         QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("0a09"));
         QVERIFY(client.awaitingReply());
         peers[0]->connections[0]->write(status(0x07));
-        QTRY_COMPARE(rec.log, QStringList{"fileSent 1"});
+        QTRY_COMPARE(rec.lines(), QStringList {"fileSent 1"});
         QVERIFY(!client.awaitingReply());
         QCOMPARE(peers[0]->connections.size(), 1);
     }
