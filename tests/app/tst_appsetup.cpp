@@ -1,4 +1,5 @@
 #include "appsetup.h"
+#include "settingsfixture.h"
 
 #include <QFileInfoList>
 #include <QSequentialIterable>
@@ -11,13 +12,7 @@ class TestAppSetup : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-        AppSetup::setIdentity();
-    }
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
 
     void palette_data()
     {
@@ -79,7 +74,7 @@ private slots:
 
     void firstRunLanguageIsEnglish()
     {
-        QSettings().clear();
+        m_settings.clear();
         QCOMPARE(AppSetup::storedLanguage(), 0);
     }
 
@@ -140,7 +135,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir settingsDir;
+    SettingsFixture m_settings;
 };
 
 QTEST_GUILESS_MAIN(TestAppSetup)

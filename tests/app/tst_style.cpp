@@ -1,5 +1,6 @@
 #include "appsetup.h"
 #include "mainwindow.h"
+#include "settingsfixture.h"
 
 #include <QApplication>
 #include <QColor>
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -66,9 +66,7 @@ class TestStyle : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        AppSetup::setIdentity();
+        QVERIFY(m_settings.isValid());
         AppSetup::registerMetaTypes();
         sheet = AppSetup::loadStyleSheet(QStringLiteral(":/style.qss"));
         QVERIFY(!sheet.isEmpty());
@@ -194,7 +192,7 @@ private:
         return best;
     }
 
-    QTemporaryDir settingsDir;
+    SettingsFixture m_settings;
     QString sheet;
     QHash<QString, QHash<QString, QString>> rules;
 };

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "ryconfig.h"
+#include "settingsfixture.h"
 #include "testmedium.h"
 #include "waitdialog.h"
 
@@ -12,7 +13,6 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,9 +46,7 @@ class TestStorageProgress : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        AppSetup::setIdentity();
+        QVERIFY(m_settings.isValid());
         AppSetup::registerMetaTypes();
         QLocale::setDefault(QLocale::c());  // sizes as "320.0 KiB" whatever the machine's language
     }
@@ -180,7 +178,7 @@ private:
         return all;
     }
 
-    QTemporaryDir settingsDir;
+    SettingsFixture m_settings;
     QTemporaryDir* files = nullptr;
     MainWindow* window = nullptr;
     MessageBoxCatcher* catcher = nullptr;

@@ -1,11 +1,11 @@
 #include "appsetup.h"
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
+#include "settingsfixture.h"
 #include "testmedium.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,14 +25,12 @@ private slots:
     void resetFileFailures();
 
 private:
-    QTemporaryDir settingsDir;
+    SettingsFixture m_settings;
 };
 
 void TestStorageWindow::initTestCase()
 {
-    QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    AppSetup::setIdentity();
+    QVERIFY(m_settings.isValid());
     AppSetup::registerMetaTypes();
 }
 

@@ -3,13 +3,13 @@
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "ryconfig.h"
+#include "settingsfixture.h"
 #include "testmedium.h"
 #include "waitdialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QListView>
-#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,7 +61,7 @@ private:
             QDir::Name);
     }
 
-    QTemporaryDir settingsDir;
+    SettingsFixture m_settings;
     QTemporaryDir* files = nullptr;
     MainWindow* window = nullptr;
     MessageBoxCatcher* catcher = nullptr;
@@ -83,9 +83,7 @@ private:
 
 void TestStorageWrite::initTestCase()
 {
-    QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    AppSetup::setIdentity();
+    QVERIFY(m_settings.isValid());
     AppSetup::registerMetaTypes();
 }
 

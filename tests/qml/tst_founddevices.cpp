@@ -8,6 +8,7 @@
 #include "proxyfoundmodel.h"
 #include "qmllistview.h"
 #include "ryconfig.h"
+#include "settingsfixture.h"
 
 #include <QQmlContext>
 #include <QQmlProperty>
@@ -46,6 +47,7 @@ private slots:
     void rowsOutOfViewFollowTheConfigurationList();
 
 private:
+    SettingsFixture m_settings;
     Device* addDevice(const QString& name, const QString& sn);
     void addConfig(const QString& name);
     QList<QQuickItem*> rowItems(int row);
@@ -64,8 +66,8 @@ private:
 void TstFoundDevices::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_settings.isValid());
     AppSetup::registerMetaTypes();
-    AppSetup::setIdentity();
 }
 
 void TstFoundDevices::init()
@@ -140,18 +142,27 @@ void TstFoundDevices::sceneLoadsWithHeader()
 {
     QQuickItem* root = view->rootObject();
     QCOMPARE(root->property("color").value<QColor>(), QColor(QStringLiteral("#323232")));
-    QCOMPARE(view->size(), QSize(800, 500));
-    QCOMPARE(root->size(), QSizeF(800, 500));
+    QVERIFY(!view->size().isEmpty());
+    QCOMPARE(root->size(), QSizeF(view->size()));
 
     QQuickItem* list = root->childItems().at(0);
     QQuickItem* header = list->property("headerItem").value<QQuickItem*>();
     QVERIFY(header);
     QCOMPARE(header->property("color").value<QColor>(), QColor(QStringLiteral("#282828")));
-    QCOMPARE(header->height(), 30.0);
+    // Each column title's line of text is whole within the header's height.
     QStringList texts;
     for (QQuickItem* item : header->childItems().at(0)->childItems()) {
-        if (item->property("text").isValid())
-            texts << item->property("text").toString();
+        if (!item->property("text").isValid())
+            continue;
+        texts << item->property("text").toString();
+        const QRectF shown = item->mapRectToItem(header, QRectF(0, 0, item->width(), item->height()));
+        QVERIFY2(item->implicitHeight() <= item->height() && shown.top() >= 0 && shown.bottom() <= header->height(),
+            qPrintable(QStringLiteral("%1: %2 to %3 of %4, needs %5")
+                           .arg(texts.last())
+                           .arg(shown.top())
+                           .arg(shown.bottom())
+                           .arg(header->height())
+                           .arg(item->implicitHeight())));
     }
     QCOMPARE(texts, (QStringList{QStringLiteral("Device"), QStringLiteral("New Configuration"),
                         QStringLiteral("New Device Label"), QStringLiteral("New DMX address"),

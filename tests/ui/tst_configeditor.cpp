@@ -6,6 +6,7 @@
 #include "messageboxcatcher.h"
 #include "privatemounts.h"
 #include "ryconfig.h"
+#include "settingsfixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -96,9 +97,7 @@ class TestConfigEditor : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(settingsDir.isValid() && media.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        AppSetup::setIdentity();
+        QVERIFY(m_settings.isValid() && media.isValid());
         AppSetup::registerMetaTypes();
         for (const char* n : {"a.mp4", "b.png", "c.mp3"}) {
             QFile f(media.filePath(n));
@@ -663,7 +662,8 @@ public:
     QString mountsWhy;
 
 private:
-    QTemporaryDir settingsDir, media, files;
+    SettingsFixture m_settings;
+    QTemporaryDir media, files;
 };
 
 int main(int argc, char** argv)

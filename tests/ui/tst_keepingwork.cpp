@@ -5,12 +5,12 @@
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "ryconfig.h"
+#include "settingsfixture.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -62,9 +62,7 @@ class TestKeepingWork : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(settingsDir.isValid() && media.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        AppSetup::setIdentity();
+        QVERIFY(m_settings.isValid() && media.isValid());
         AppSetup::registerMetaTypes();
         for (const char* n : {"a.mp4", "b.png", "c.mp3"}) {
             QFile f(media.filePath(n));
@@ -267,7 +265,7 @@ private:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QTemporaryDir settingsDir;
+    SettingsFixture m_settings;
     QTemporaryDir media;
     QTemporaryDir* data = nullptr;
 };

@@ -4,13 +4,13 @@
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "ryconfig.h"
+#include "settingsfixture.h"
 
 #include <QAction>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -43,12 +43,10 @@ class TestKeyboard : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        AppSetup::setIdentity();
+        QVERIFY(m_settings.isValid());
         AppSetup::registerMetaTypes();
     }
-    void init() { QSettings().clear(); }
+    void init() { m_settings.clear(); }
 
     void shortcuts_data()
     {
@@ -240,7 +238,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir settingsDir;
+    SettingsFixture m_settings;
 };
 
 QTEST_MAIN(TestKeyboard)

@@ -6,14 +6,15 @@
 #include "device.h"
 #include "devicemanager.h"
 #include "deviceprogresswidget.h"
+#include "filedialoganswerer.h"
 #include "founddevicemodel.h"
 #include "iconwidget.h"
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
-#include "filedialoganswerer.h"
 #include "playeremulator.h"
 #include "progressdialogue.h"
 #include "ryconfig.h"
+#include "settingsfixture.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -91,7 +92,7 @@ class TestMainWindowPlayers : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir settingsDir;
+    SettingsFixture m_settings;
     std::unique_ptr<PlayerEmulator> emu;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<MessageBoxCatcher> boxes;
@@ -218,9 +219,7 @@ private slots:
         QString why;
         if (!PlayerEmulator::available(&why))
             QSKIP(qPrintable(why));
-        QVERIFY(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        AppSetup::setIdentity();
+        QVERIFY(m_settings.isValid());
         AppSetup::registerMetaTypes();
     }
     void cleanup()
