@@ -3,6 +3,7 @@
 #include "deviceprogresswidget.h"
 #include "iconwidget.h"
 #include "progressdialogue.h"
+#include "textfit.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -81,9 +82,7 @@ private slots:
         QCOMPARE(d.findChild<QLabel*>("lDescription")->text(), description);
         auto* list = d.findChild<QListWidget*>("lWDevices");
         QCOMPARE(list->count(), 2);
-        QCOMPARE(list->spacing(), 2);
         QCOMPARE(list->currentRow(), 0);
-        QCOMPARE(list->item(1)->sizeHint().height(), 50);
         QCOMPARE(d.rowWidget(1)->deviceName(), QStringLiteral("Player 2"));
         QCOMPARE(bar(d)->value(), 0);
         QCOMPARE(bar(d)->maximum(), 100);
@@ -91,6 +90,23 @@ private slots:
         QCOMPARE(closeButton(d)->text(), QStringLiteral("Close"));
         QVERIFY(cancelButton(d)->isEnabled());
         QCOMPARE(icons(d, 2), (QStringList{"spinning", "spinning"}));
+
+        // Shown, every row reads whole, players' names included, and the rows stand apart.
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(TextFit::cut(d).join(QLatin1Char('\n')), QString());
+        const QRect first = list->visualItemRect(list->item(0));
+        const QRect second = list->visualItemRect(list->item(1));
+        QVERIFY2(
+            first.bottom() < second.top(), qPrintable(QStringLiteral("%1 %2").arg(first.bottom()).arg(second.top())));
+        for (int row : {0, 1}) {
+            const QRect rect = list->visualItemRect(list->item(row));
+            for (QWidget* part : {static_cast<QWidget*>(d.rowWidget(row)->icon()),
+                     static_cast<QWidget*>(d.rowWidget(row)->findChild<QLabel*>(QStringLiteral("lDeviceName")))}) {
+                const QRect shown(part->mapTo(list->viewport(), QPoint(0, 0)), part->size());
+                QVERIFY2(part->isVisible() && rect.contains(shown), qPrintable(part->objectName()));
+            }
+        }
     }
 
     // Results arrive either as the player's own outcome or, as the window reports the end of the

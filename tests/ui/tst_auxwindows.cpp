@@ -2,6 +2,7 @@
 #include "contactwindow.h"
 #include "filedialoganswerer.h"
 #include "setbackgrounddialog.h"
+#include "textfit.h"
 #include "waitdialog.h"
 
 #include <QElapsedTimer>
@@ -25,7 +26,6 @@ private slots:
         QWidget parent;
         parent.setGeometry(100, 100, 1000, 600);
         auto* wait = new WaitDialog(&parent);
-        QCOMPARE(wait->size(), QSize(300, 200));
         QCOMPARE(wait->geometry().center(), parent.geometry().center());
         QVERIFY(wait->isModal());
         QVERIFY(wait->windowFlags() & Qt::FramelessWindowHint);
@@ -36,6 +36,14 @@ private slots:
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 0);
         QCOMPARE(wait->findChild<QLabel*>("label")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+
+        // Shown, its text and its busy bar are whole and inside it.
+        parent.show();
+        wait->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wait));
+        QCOMPARE(TextFit::cut(*wait).join(QLatin1Char('\n')), QString());
+        QVERIFY(wait->rect().contains(QRect(bar->mapTo(wait, QPoint(0, 0)), bar->size())));
+        QVERIFY(bar->isVisible() && bar->width() > 0 && bar->height() > 0);
     }
 
     void waitDialogClosesItselfAfterItsTime()
@@ -141,11 +149,16 @@ private slots:
     {
         SetBackgroundDialog d;
         QCOMPARE(d.windowTitle(), QStringLiteral("Select background"));
-        QCOMPARE(d.size(), QSize(484, 277));
-        QCOMPARE(d.minimumSize(), QSize(480, 240));
         QVERIFY(d.findChild<QRadioButton*>("rBNewBg")->isChecked());
-        QCOMPARE(d.findChild<QPushButton*>("pbBrowse")->width(), 120);
         QVERIFY(d.backgroundPath().isEmpty());
+        // Every choice and button reads whole as the dialog opens and at the smallest it can be made.
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(TextFit::cut(d).join(QLatin1Char('\n')), QString());
+        const QSize opened = d.size();
+        d.resize(1, 1);
+        QTRY_VERIFY(d.size() != opened);
+        QCOMPARE(TextFit::cut(d).join(QLatin1Char('\n')), QString());
 
         const QImage image(SetBackgroundDialog::defaultBackground());
         QCOMPARE(image.size(), QSize(1920, 1080));

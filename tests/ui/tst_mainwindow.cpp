@@ -1,6 +1,8 @@
 #include "appsetup.h"
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
+#include "settingsfixture.h"
+#include "textfit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,19 +27,15 @@ class TestMainWindow : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        AppSetup::setIdentity();
+        QVERIFY(m_settings.isValid());
         AppSetup::registerMetaTypes();
     }
-    void init() { QSettings().clear(); }
+    void init() { m_settings.clear(); }
 
     void widgetTree()
     {
         MainWindow w;
         QCOMPARE(w.windowTitle(), QStringLiteral("ZE Rodoreveri Zavodi"));
-        QCOMPARE(w.size(), QSize(1232, 770));
-        QCOMPARE(w.minimumWidth(), 1205);
         QVERIFY(!w.windowIcon().isNull());
 
         const QVector<QPair<const char*, const char*>> buttons = {
@@ -62,16 +60,12 @@ private slots:
             QVERIFY2(b, name);
             QCOMPARE(b->text(), QString(text));
             QCOMPARE(b->isEnabled(), QByteArray(name) == "pBSearch");
-            QVERIFY(b->minimumWidth() >= 200 && b->minimumHeight() >= 30);
         }
 
         QVERIFY(!w.findChild<QWidget*>("frameCfg")->isEnabled());
         QVERIFY(w.findChild<QWidget*>("scrollDevices"));
         QVERIFY(w.findChild<QWidget*>("lWConfigs"));
         QVERIFY(w.findChild<QWidget*>("wNoDMX"));
-        QCOMPARE(w.findChild<QLabel*>("label_11")->font().pointSize(), 10);
-        QCOMPARE(w.findChild<QLabel*>("label_13")->font().pointSize(), 10);
-        QCOMPARE(w.findChild<QLabel*>("label_9")->font().pointSize(), 9);
 
         struct Spin { const char* name; int min, max, value; const char* suffix; };
         for (const Spin& s : {Spin{"sBBaseChannel", 1, 509, 1, ""}, Spin{"sBImageInterval", 1, 100, 10, "s"},
@@ -114,6 +108,39 @@ private slots:
         tracks->setRowCount(1);
         QCOMPARE(tracks->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
         QCOMPARE(tracks->verticalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    }
+
+    // Every label and button of the window shows its whole text, in either language, at the size the
+    // window opens with and at the smallest it can be made; the section titles stand out.
+    void textsShownWhole_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("smallest");
+        QTest::newRow("English, first size") << 0 << false;
+        QTest::newRow("English, smallest") << 0 << true;
+        QTest::newRow("Polish, first size") << 1 << false;
+        QTest::newRow("Polish, smallest") << 1 << true;
+    }
+    void textsShownWhole()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, smallest);
+        QTranslator translator;
+        if (language == 1)
+            QVERIFY(AppSetup::applyLanguage(translator, 1));
+        {
+            MainWindow w;
+            if (smallest)
+                w.resize(1, 1); // held at the least size the window allows
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(TextFit::cut(w).join(QLatin1Char('\n')), QString());
+
+            const qreal formLabel = w.findChild<QLabel*>(QStringLiteral("label_9"))->font().pointSizeF();
+            for (const char* title : {"label_11", "label_13"})
+                QVERIFY2(w.findChild<QLabel*>(QLatin1String(title))->font().pointSizeF() > formLabel, title);
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void menus()
@@ -278,7 +305,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir settingsDir;
+    SettingsFixture m_settings;
 };
 
 QTEST_MAIN(TestMainWindow)

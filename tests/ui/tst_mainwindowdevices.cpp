@@ -5,10 +5,10 @@
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "progressdialogue.h"
+#include "settingsfixture.h"
 
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -17,17 +17,15 @@
 class TestMainWindowDevices : public QObject
 {
     Q_OBJECT
-    QTemporaryDir settingsDir;
+    SettingsFixture m_settings;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        AppSetup::setIdentity();
+        QVERIFY(m_settings.isValid());
         AppSetup::registerMetaTypes();
     }
-    void init() { QSettings().clear(); }
+    void init() { m_settings.clear(); }
 
     // A slot reached with nothing selected (for example through a button left enabled) says so and
     // asks the device manager for nothing.
@@ -96,26 +94,28 @@ private slots:
         QVERIFY(w.close());
     }
 
-    // On a 1366x768 laptop: the window fits, and every device button can be reached.
+    // On a 1366x768 laptop: the window fits, and every device button can be reached, at the size the
+    // window opens with as at the size such a screen leaves it.
     void fitsALaptopScreen()
     {
         MainWindow w;
-        QCOMPARE(w.size(), QSize(1232, 770));
         const QSize least = w.minimumSize().expandedTo(w.minimumSizeHint());
         qInfo("least window size %dx%d", least.width(), least.height());
         QVERIFY2(least.width() <= 1280 && least.height() <= 720,
             qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
-        w.resize(1280, 720);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.size(), QSize(1280, 720));
-        for (const char* name : {"pBSearch", "pbLogin", "pbPassword", "pBUpload", "pBDownloadwFiles", "pBControl",
-                 "pBReboot", "pBSetbackground"}) {
-            auto* button = w.findChild<QPushButton*>(name);
-            QVERIFY2(button && button->isVisible(), name);
-            const QRect inWindow(button->mapTo(&w, QPoint(0, 0)), button->size());
-            QVERIFY2(w.rect().contains(inWindow), name);
-            QVERIFY2(button->visibleRegion().boundingRect().size() == button->size(), name);
+        for (const QSize size : {w.size(), QSize(1280, 720)}) {
+            w.resize(size);
+            QTRY_COMPARE(w.size(), size);
+            for (const char* name : {"pBSearch", "pbLogin", "pbPassword", "pBUpload", "pBDownloadwFiles", "pBControl",
+                     "pBReboot", "pBSetbackground"}) {
+                auto* button = w.findChild<QPushButton*>(name);
+                QVERIFY2(button && button->isVisible(), name);
+                const QRect inWindow(button->mapTo(&w, QPoint(0, 0)), button->size());
+                QVERIFY2(w.rect().contains(inWindow), name);
+                QVERIFY2(button->visibleRegion().boundingRect().size() == button->size(), name);
+            }
         }
     }
 };
