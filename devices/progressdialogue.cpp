@@ -1,6 +1,7 @@
 #include "progressdialogue.h"
 #include "ui_progressdialogue.h"
 
+#include "connectionmanager.h"
 #include "device.h"
 #include "deviceactionqueue.h"
 #include "deviceprogresswidget.h"
@@ -183,7 +184,7 @@ void ProgressDialogue::cancel()
     if (!running)
         return;
     emit abortRequested();
-    const QString reason = tr("cancelled");
+    const QString reason = ConnectionManager::cancelledReason();
     for (int row = qMax(currentRow(), 0); row < ui->lWDevices->count(); ++row)
         markRow(row, false, reason);
     endSequence(0);

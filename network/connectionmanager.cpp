@@ -74,7 +74,7 @@ ConnectionManager::ConnectionManager(QObject* parent)
     stageTimer->setInterval(CommandStageTimeoutMs);
     connect(stageTimer, &QTimer::timeout, this, [this] {
         if (transfer.kind != Transfer::None && transfer.stage != Transfer::Ftp)
-            finishTransfer(false, tr("The device did not answer"));
+            finishTransfer(false, TcpClient::noAnswerText());
     });
 }
 
@@ -356,7 +356,7 @@ void ConnectionManager::abortTransfer()
     if (transfer.kind == Transfer::None)
         return;
     ftpClient->abort();
-    finishTransfer(false, tr("cancelled"));
+    finishTransfer(false, cancelledReason());
 }
 
 void ConnectionManager::abandonTransfer(QString sn)

@@ -69,6 +69,9 @@ public:
     // Download folder name for a player: its name unless that could leave the chosen directory or
     // is not a usable name; then its serial number.
     static QString downloadFolderName(const QString& deviceName, const QString& sn);
+    // The reason a transfer ends with when the user cancels it; the progress dialogue gives it to
+    // the players it has not run as well.
+    static QString cancelledReason() { return tr("cancelled"); }
 
 signals:
     void startSearchDevices();

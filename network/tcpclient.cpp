@@ -58,7 +58,7 @@ TcpClient::TcpClient(QObject* parent)
     replyTimer_->setInterval(ReplyTimeoutMs);
     connect(replyTimer_, &QTimer::timeout, this, [this] {
         if (awaiting_ > 0)
-            fail(tr("The device did not answer"));
+            fail(noAnswerText());
     });
 }
 

@@ -41,6 +41,8 @@ public:
     // -1 when it cannot be a player message (unknown class, counts that cannot fit).
     // With `scan`, checking resumes where the previous call for the same message stopped.
     static int messageLength(const QByteArray& buffer, Scan* scan = nullptr);
+    // What the user reads when a player falls silent, here and at the end of a transfer.
+    static QString noAnswerText() { return tr("The device did not answer"); }
 
     // Takes received bytes: every complete message is handled in order, the rest is kept.
     void handleBytes(const QByteArray& bytes);

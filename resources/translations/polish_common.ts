@@ -13,10 +13,6 @@
     <message><source>Upload files to devices:</source><translation>Wyślij pliki do urządzeń:</translation></message>
 </context>
 <context>
-    <name>FoundDevices</name>
-    <message><source>Disconnected</source><translation>Rozłączony</translation></message>
-</context>
-<context>
     <name>Copier</name>
     <message><source>Copying file %1</source><translation>Kopiowanie pliku %1</translation></message>
 </context>

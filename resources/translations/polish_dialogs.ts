@@ -135,7 +135,7 @@ PLAYLIST</source>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">OK</translation>
     </message>
     <message>
         <source>Cancel</source>

@@ -123,7 +123,7 @@
     </message>
     <message>
         <source>The device did not answer</source>
-        <translation>Urządzenie nie odpowiedziało</translation>
+        <translation type="vanished">Urządzenie nie odpowiedziało</translation>
     </message>
     <message>
         <source>The device is no longer in the device list</source>

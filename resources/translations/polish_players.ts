@@ -17,7 +17,7 @@
     <message><source>Download files from devices:</source><translation>Pobierz pliki z urządzeń:</translation></message>
     <message><source>The player is no longer in the device list.</source><translation>Odtwarzacza nie ma już na liście urządzeń.</translation></message>
     <message><source>No progress and no answer from the player for %1 s.</source><translation>Brak postępu i odpowiedzi od odtwarzacza przez %1 s.</translation></message>
-    <message><source>cancelled</source><translation>anulowano</translation></message>
+    <message><source>cancelled</source><translation type="vanished">anulowano</translation></message>
 </context>
 <context>
     <name>DeviceProgressWidget</name>
