@@ -1,55 +1,25 @@
 #include "appsetup.h"
-#include "metatypes.h"
-#include "qurlinfo.h"
-#include "connectionmanager.h"
-#include "device.h"
-#include "deviceaction.h"
-#include "progressdialoguemode.h"
-#include "founddevice.h"
-
+#include "basetypes.h"
 #include "configfileslist.h"
 #include "configstore.h"
 #include "notificationmanager.h"
-#include "devicemanager.h"
-#include "founddevicemodel.h"
+#include "progressdialoguemode.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
-#include <QFileInfoList>
 #include <QMetaType>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTextCodec>
 #include <QTranslator>
-#include <QVector>
 
 namespace AppSetup {
 
 void registerMetaTypes()
 {
-    // Registering a container type also registers its generic-iteration converter.
-    qRegisterMetaType<QFileInfoList>("QFileInfoList");
-    qRegisterMetaType<QVector<DeviceLoginTriple>>(
-        "QVector<std::tuple<QString, QString, QString>>");
-    qRegisterMetaType<uint8_t>("uint8_t");
-    qRegisterMetaType<uint16_t>("uint16_t");
-    qRegisterMetaType<QUrlInfo>("QUrlInfo");
-    qRegisterMetaType<QSharedPointer<FoundDevice>>("QSharedPointer<FoundDevice>");
-    qRegisterMetaType<Device*>("Device*");
-    qRegisterMetaType<QVector<Device*>>("QVector<Device*>");
-    qRegisterMetaType<QVector<QByteArray>>("QVector<QByteArray>");
-    qRegisterMetaType<DeviceAction*>("DeviceAction*");
-    qRegisterMetaType<DeviceSnapshot>("DeviceSnapshot");
+    BaseTypes::registerMetaTypes();
     qRegisterMetaType<ProgressDialogueMode>("ProgressDialogueMode");
-
-    // Device list and device manager.
-    qRegisterMetaType<Device*>("Device*const");
-    qRegisterMetaType<const Device*>("const Device*");
-    qRegisterMetaType<QVector<QPair<QString, QString>>>("QVector<QPair<QString,QString>>");
-    qRegisterMetaType<QVector<QString>>("QVector<QString>");
-    qRegisterMetaType<FoundDeviceModel*>("FoundDeviceModel*");
-    qRegisterMetaType<ConfigFilesList*>("ConfigFilesList*");
 }
 
 void setIdentity()
@@ -121,9 +91,8 @@ bool applyLanguage(QTranslator& translator, int language)
 
 ConfigStore* keepConfigurations(QObject* owner, const QString& directory)
 {
-    auto* store = new ConfigStore(ConfigFilesList::instance(owner), directory, owner);
-    QObject::connect(store, &ConfigStore::failed, NotificationManager::instance(owner),
-        &NotificationManager::showError);
+    auto* store = new ConfigStore(ConfigFilesList::instance(), directory, owner);
+    QObject::connect(store, &ConfigStore::failed, NotificationManager::instance(), &NotificationManager::showError);
     store->load();
     return store;
 }

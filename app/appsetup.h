@@ -34,6 +34,7 @@ int storedLanguage();
 
 // Restores the configurations kept in directory by the last run into the configuration list and
 // keeps them from now on (a child store of owner); its failures are shown by the notification service.
+// The application's services must exist.
 ConfigStore* keepConfigurations(QObject* owner, const QString& directory);
 
 }

@@ -1,3 +1,4 @@
+#include "appservices.h"
 #include "appsetup.h"
 #include "configstore.h"
 #include "mainwindow.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
     static QTranslator translator;
     AppSetup::applyLanguage(translator, AppSetup::storedLanguage());
 
+    // Every shared service is made here, before the window, and goes after it (network thread first).
+    AppServices services;
     MainWindow window;
     // Configurations never saved to a file are kept between runs.
     ConfigStore* store = AppSetup::keepConfigurations(&window, ConfigStore::defaultDirectory());

@@ -1,7 +1,7 @@
 // Writes a set of media to a labelled medium with the Copier, against cp of the same files to a second
 // medium, then writes again with nothing changed. Needs root (private mount namespace, tmpfs media).
 //   bench_storage [files=20] [total MiB=1024] [rounds=5]
-#include "appsetup.h"
+#include "basetypes.h"
 #include "copier.h"
 #include "testmedium.h"
 #include "usbstickmanager.h"
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         if (type != QtDebugMsg)
             std::fprintf(stderr, "%s\n", qPrintable(msg));
     });
-    AppSetup::registerMetaTypes();
+    BaseTypes::registerMetaTypes();
     if (!TestMedium::available()) {
         std::printf("bench_storage: %s\n", qPrintable(TestMedium::unavailableReason()));
         return 2;

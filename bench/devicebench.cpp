@@ -2,7 +2,7 @@
 // look-ups by serial number and address, at several list sizes. The peer is the smallest list in the
 // same run: the ratio of the largest to it shows whether the cost per player stays flat.
 //   devicebench [rounds=5] [sizes=250,1000,8000]
-#include "appsetup.h"
+#include "basetypes.h"
 #include "device.h"
 #include "devicemanager.h"
 #include "founddevicemodel.h"
@@ -39,8 +39,8 @@ QString address(int i)
 Costs run(int n)
 {
     auto* owner = new QObject;
-    FoundDeviceModel* model = FoundDeviceModel::instance(owner);
-    DeviceManager* manager = DeviceManager::instance(owner);
+    FoundDeviceModel* model = new FoundDeviceModel(owner);
+    DeviceManager* manager = new DeviceManager(owner);
     Costs c;
     QElapsedTimer t;
     // Records and keys are made beforehand: only the work of the list is timed.
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
         if (type != QtDebugMsg)
             std::fprintf(stderr, "%s\n", qPrintable(msg));
     });
-    AppSetup::registerMetaTypes();
+    BaseTypes::registerMetaTypes();
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
     QVector<int> sizes{250, 1000, 8000};
     if (argc > 2) {

@@ -1,7 +1,7 @@
 // One discovery search against emulated players: how many replies are decoded and how long the
 // last one takes. Runs only inside a network namespace of its own (a test network), never on the
 // machine's real interfaces.
-#include "appsetup.h"
+#include "basetypes.h"
 #include "discoverysender.h"
 #include "udpsocket.h"
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
             if (type != QtDebugMsg)
                 std::fprintf(stderr, "%s\n", qPrintable(msg));
         });
-    AppSetup::registerMetaTypes();
+    BaseTypes::registerMetaTypes();
 
     const int expect = parser.value("expect").toInt();
     const int timeoutMs = parser.value("timeout-ms").toInt();

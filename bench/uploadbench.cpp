@@ -1,7 +1,8 @@
 // One configuration with 20 media files (1 GiB in all) uploaded to one emulated player through the
 // connection manager, against curl putting the same files to the same player in the same run.
 // Run inside the test network: bench/upload.sh.
-#include "appsetup.h"
+#include "baseservices.h"
+#include "basetypes.h"
 #include "configfileslist.h"
 #include "connectionmanager.h"
 #include "device.h"
@@ -12,7 +13,7 @@
 #include "ryconfig.h"
 #include "sendaction.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -52,8 +53,8 @@ void clearHome(const QString& home)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    AppSetup::registerMetaTypes();
+    QCoreApplication app(argc, argv);
+    BaseTypes::registerMetaTypes();
     const int files = 20;
     const qint64 total = qint64(argc > 1 ? QByteArray(argv[1]).toInt() : 1024) * 1024 * 1024;
     const qint64 each = total / files;
@@ -91,12 +92,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString ip = emu.address(sn);
-    DeviceManager* devices = DeviceManager::instance(&app);
-    DeviceActionQueue* queue = DeviceActionQueue::instance(&app);
-    QThread network;
-    ConnectionManager* manager = ConnectionManager::instance();
-    manager->moveToThread(&network);
-    network.start();
+    // The services as the application makes them: the connection manager on the network thread.
+    BaseServices services;
+    DeviceManager* devices = services.deviceManager();
+    DeviceActionQueue* queue = services.actionQueue();
+    ConnectionManager* manager = services.connectionManager();
 
     QMetaObject::invokeMethod(manager, "searchDevices", Qt::QueuedConnection);
     if (!waitUntil([&] { return devices->deviceBySn(sn.toUtf8()) != nullptr; }, 10000))
@@ -148,8 +148,7 @@ int main(int argc, char** argv)
         curlRuns << runCurl();
         toolRuns << runTool();
     }
-    network.quit();
-    network.wait();
+    services.stopNetwork();
     auto best = [](const QVector<qint64>& runs) {
         qint64 b = -1;
         for (qint64 r : runs) {

@@ -1,23 +1,22 @@
 #include "configfileslist.h"
 #include "ryconfig.h"
 
-#include <QFont>
+#include <QPointer>
 
-ConfigFilesList* ConfigFilesList::instance_ = nullptr;
+namespace {
+QPointer<ConfigFilesList> sharedList;
+}
 
-ConfigFilesList* ConfigFilesList::instance(QObject* parent)
+ConfigFilesList* ConfigFilesList::instance()
 {
-    if (!instance_) {
-        instance_ = new ConfigFilesList(parent);
-        // The parent owns it; forget it when it goes so a later window can make a fresh one.
-        QObject::connect(instance_, &QObject::destroyed, [] { instance_ = nullptr; });
-    }
-    return instance_;
+    return sharedList;
 }
 
 ConfigFilesList::ConfigFilesList(QObject* parent)
     : QAbstractListModel(parent)
 {
+    if (!sharedList)
+        sharedList = this;
     roles.insert(ConfigName, QByteArrayLiteral("configName"));
 }
 
@@ -39,11 +38,8 @@ QVariant ConfigFilesList::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case ConfigName:
         return configs.at(index.row())->deviceName();
-    case Qt::FontRole: {
-        QFont font;
-        font.setPointSize(10);
-        return font;
-    }
+    case Qt::FontRole:
+        return m_itemFont;
     case Qt::TextAlignmentRole:
         return int(Qt::AlignHCenter);
     default:

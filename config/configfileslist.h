@@ -1,19 +1,22 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QVariant>
 #include <QVector>
 
 class RyConfig;
 
 // The configurations of the running program, shown in the main window and offered to the device list.
-// One per process; whoever asks first through instance() decides its parent.
+// One per process, made by the program's services.
 class ConfigFilesList : public QAbstractListModel
 {
     Q_OBJECT
 public:
     enum Roles { ConfigName = Qt::UserRole + 1 };
 
-    static ConfigFilesList* instance(QObject* parent = nullptr);
+    // The one made by the program's services (the first one made), while it lives; null before.
+    static ConfigFilesList* instance();
+    explicit ConfigFilesList(QObject* parent = nullptr);
     ~ConfigFilesList() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -28,6 +31,9 @@ public:
     RyConfig* at(int row) const;
     // First row of that exact name; names need not be unique.
     RyConfig* findByName(const QString& name) const;
+
+    // What the rows answer for Qt::FontRole; fonts belong to the window's layer, which sets it.
+    void setItemFont(const QVariant& font) { m_itemFont = font; }
 
     // Playlist edits of the record at row; row -1 does nothing.
     void appendTrack(int row, const QString& track);
@@ -50,11 +56,8 @@ public slots:
     void setCurrentItemUdpPort(int udpPort);
 
 private:
-    explicit ConfigFilesList(QObject* parent);
-
     QVector<RyConfig*> configs;
     QHash<int, QByteArray> roles;
     int currentIndex_ = -1;
-
-    static ConfigFilesList* instance_;
+    QVariant m_itemFont;
 };

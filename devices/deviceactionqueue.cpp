@@ -3,17 +3,20 @@
 
 #include <QPointer>
 
-DeviceActionQueue* DeviceActionQueue::instance(QObject* parent)
+namespace {
+QPointer<DeviceActionQueue> sharedQueue;
+}
+
+DeviceActionQueue* DeviceActionQueue::instance()
 {
-    static QPointer<DeviceActionQueue> queue;
-    if (!queue)
-        queue = new DeviceActionQueue(parent);
-    return queue;
+    return sharedQueue;
 }
 
 DeviceActionQueue::DeviceActionQueue(QObject* parent)
     : QObject(parent)
 {
+    if (!sharedQueue)
+        sharedQueue = this;
     connect(this, &DeviceActionQueue::actionAppended, this, &DeviceActionQueue::processQueue);
 }
 

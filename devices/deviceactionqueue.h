@@ -10,7 +10,9 @@ class DeviceActionQueue : public QObject
 {
     Q_OBJECT
 public:
-    static DeviceActionQueue* instance(QObject* parent = nullptr);
+    // The one made by the program's services (the first one made), while it lives; null before.
+    static DeviceActionQueue* instance();
+    explicit DeviceActionQueue(QObject* parent = nullptr);
 
 signals:
     void actionAppended();
@@ -22,7 +24,5 @@ private slots:
     void processQueue();
 
 private:
-    explicit DeviceActionQueue(QObject* parent);
-
     QList<DeviceAction*> actions;
 };

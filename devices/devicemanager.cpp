@@ -10,12 +10,13 @@
 #include <QPointer>
 #include <QThread>
 
-DeviceManager* DeviceManager::instance(QObject* parent)
+namespace {
+QPointer<DeviceManager> sharedManager;
+}
+
+DeviceManager* DeviceManager::instance()
 {
-    static QPointer<DeviceManager> manager;
-    if (!manager)
-        manager = new DeviceManager(parent);
-    return manager;
+    return sharedManager;
 }
 
 DeviceManager::DeviceManager(QObject* parent)
@@ -23,6 +24,8 @@ DeviceManager::DeviceManager(QObject* parent)
     , model(FoundDeviceModel::instance())
     , selectedModel_(new ProxyFoundModel(model, FoundDeviceModel::IsSelected, true, this))
 {
+    if (!sharedManager)
+        sharedManager = this;
     // Before selectedDeviceChanged, which the model emits after dataChanged.
     connect(model, &FoundDeviceModel::dataChanged, this, &DeviceManager::selectionDataChanged);
     connect(model, &FoundDeviceModel::selectedDeviceChanged, this, &DeviceManager::findUnauthenticatedDevice);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "device.h"
-#include "metatypes.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QMetaType>
 #include <QModelIndex>
 #include <QMutex>
 #include <QObject>
@@ -12,6 +12,10 @@
 #include <QString>
 #include <QVector>
 #include <tuple>
+
+// (device name, serial number, host) of one login request.
+using DeviceLoginTriple = std::tuple<QString, QString, QString>;
+Q_DECLARE_METATYPE(DeviceLoginTriple)
 
 class FoundDeviceModel;
 class ProxyFoundModel;
@@ -27,7 +31,10 @@ class DeviceManager : public QObject
 {
     Q_OBJECT
 public:
-    static DeviceManager* instance(QObject* parent = nullptr);
+    // The one made by the program's services (the first one made), while it lives; null before.
+    static DeviceManager* instance();
+    // Needs the found-device model to exist.
+    explicit DeviceManager(QObject* parent = nullptr);
     ~DeviceManager() override;
 
     ProxyFoundModel* selectedModel() const { return selectedModel_; }
@@ -69,8 +76,6 @@ private slots:
     void updateDeviceNetwork();
 
 private:
-    explicit DeviceManager(QObject* parent);
-
     // Callers hold devicesLock.
     Device* findBySn(const QString& sn) const;
     QVector<Device*> selectedLocked() const;

@@ -2,17 +2,20 @@
 
 #include <QPointer>
 
-FoundDeviceModel* FoundDeviceModel::instance(QObject* parent)
+namespace {
+QPointer<FoundDeviceModel> sharedModel;
+}
+
+FoundDeviceModel* FoundDeviceModel::instance()
 {
-    static QPointer<FoundDeviceModel> model;
-    if (!model)
-        model = new FoundDeviceModel(parent);
-    return model;
+    return sharedModel;
 }
 
 FoundDeviceModel::FoundDeviceModel(QObject* parent)
     : QAbstractListModel(parent)
 {
+    if (!sharedModel)
+        sharedModel = this;
     roles[DeviceName] = "deviceName";
     roles[NewConfiguration] = "newConfiguration";
     roles[NewLabel] = "newLabel";

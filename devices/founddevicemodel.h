@@ -25,7 +25,8 @@ public:
     };
     Q_ENUM(Roles)
 
-    static FoundDeviceModel* instance(QObject* parent = nullptr);
+    // The one made by the program's services (the first one made), while it lives; null before.
+    static FoundDeviceModel* instance();
 
     explicit FoundDeviceModel(QObject* parent = nullptr);
 

@@ -5,19 +5,22 @@
 
 #include <QPointer>
 
-ModelManager* ModelManager::instance(QObject* parent)
+namespace {
+QPointer<ModelManager> sharedManager;
+}
+
+ModelManager* ModelManager::instance()
 {
-    static QPointer<ModelManager> manager;
-    if (!manager)
-        manager = new ModelManager(parent);
-    return manager;
+    return sharedManager;
 }
 
 ModelManager::ModelManager(QObject* parent)
     : QObject(parent)
-    , configFiles(ConfigFilesList::instance(this))
-    , foundDevices(FoundDeviceModel::instance(this))
+    , configFiles(ConfigFilesList::instance())
+    , foundDevices(FoundDeviceModel::instance())
 {
+    if (!sharedManager)
+        sharedManager = this;
     configNames = currentNames();
     connect(configFiles, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {

@@ -14,7 +14,10 @@ class ModelManager : public QObject
     Q_PROPERTY(FoundDeviceModel* foundDevices READ getFoundDevices NOTIFY foundDevicesChanged)
     Q_PROPERTY(ConfigFilesList* configFiles READ getConfigFiles NOTIFY configFilesChanged)
 public:
-    static ModelManager* instance(QObject* parent = nullptr);
+    // The one made by the program's services (the first one made), while it lives; null before.
+    static ModelManager* instance();
+    // Needs the configuration list and the found-device model to exist.
+    explicit ModelManager(QObject* parent = nullptr);
 
     FoundDeviceModel* getFoundDevices() const { return foundDevices; }
     ConfigFilesList* getConfigFiles() const { return configFiles; }
@@ -25,8 +28,6 @@ signals:
     void configFilesChanged(ConfigFilesList* configFiles);
 
 private:
-    explicit ModelManager(QObject* parent);
-
     // A player's chosen configuration is kept by name. The list view only builds the rows in view,
     // so the choices of the other rows follow renames and removals here.
     void configurationsChanged(int first, int last);

@@ -3,7 +3,7 @@
 // Past a byte that cannot start a message the rest of its read is dropped, so from there on only
 // the signals before it are compared.
 //   input: byte 0 chooses the piece size, byte 1 seeds the cuts, the rest is what the player sent.
-#include "appsetup.h"
+#include "basetypes.h"
 #include "tcpclient.h"
 
 #include <QCoreApplication>
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
             abort();
         }
     });
-    AppSetup::registerMetaTypes();
+    BaseTypes::registerMetaTypes();
     return 0;
 }
 

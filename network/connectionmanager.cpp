@@ -23,14 +23,12 @@
 
 namespace {
 const QString unselected = QStringLiteral("UNSELECTED");
+QPointer<ConnectionManager> sharedManager;
 }
 
-ConnectionManager* ConnectionManager::instance(QObject* parent)
+ConnectionManager* ConnectionManager::instance()
 {
-    static QPointer<ConnectionManager> manager;
-    if (!manager)
-        manager = new ConnectionManager(parent);
-    return manager;
+    return sharedManager;
 }
 
 ConnectionManager::ConnectionManager(QObject* parent)
@@ -43,6 +41,8 @@ ConnectionManager::ConnectionManager(QObject* parent)
     , discoverySender(new DiscoverySender(this))
     , stageTimer(new QTimer(this))
 {
+    if (!sharedManager)
+        sharedManager = this;
     connect(this, &ConnectionManager::deviceFound, deviceManager, &DeviceManager::addNewDevice);
     // Runs where the record lives (GUI thread): only its values go on to this thread.
     connect(deviceManager, &DeviceManager::networkConfigurationChanged, this,

@@ -57,7 +57,10 @@ public:
     // time-outs normally end it earlier.
     static constexpr int CommandStageTimeoutMs = 25000;
 
-    static ConnectionManager* instance(QObject* parent = nullptr);
+    // The one made by the program's services (the first one made), while it lives; null before.
+    static ConnectionManager* instance();
+    // Needs the device manager and the configuration list to exist.
+    explicit ConnectionManager(QObject* parent = nullptr);
     ~ConnectionManager() override;
 
     // Tests point the manager at their own servers; players use 50000 and 21.
@@ -127,8 +130,6 @@ private:
         QByteArray packet;
         quint64 id = 0;
     };
-
-    explicit ConnectionManager(QObject* parent);
 
     // Network thread.
     void sendCommand(const QString& host, quint8 code);

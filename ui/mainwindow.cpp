@@ -62,12 +62,14 @@ MainWindow::MainWindow(QWidget* parent)
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
 
-    notificationManager = NotificationManager::instance(this);
-
-    // The device list: the model manager first, so the list models become its children.
-    modelManager = ModelManager::instance(this);
-    deviceManager = DeviceManager::instance(this);
-    actionQueue = DeviceActionQueue::instance(this);
+    // The shared services are made by the application before the window (see AppServices).
+    notificationManager = NotificationManager::instance();
+    modelManager = ModelManager::instance();
+    deviceManager = DeviceManager::instance();
+    actionQueue = DeviceActionQueue::instance();
+    configFiles = ConfigFilesList::instance();
+    connectionManager = ConnectionManager::instance();
+    Q_ASSERT(notificationManager && modelManager && deviceManager && actionQueue && configFiles && connectionManager);
     deviceListView = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")),
         modelManager->getFoundDevices(), this);
     ui->scrollDevices->setWidget(deviceListView);
@@ -75,8 +77,6 @@ MainWindow::MainWindow(QWidget* parent)
     usbStickManager = new UsbStickManager(this);
     notificationManager->setParentWidget(this);
 
-    // The one list of the process; when the model manager made it already, this is the same object.
-    configFiles = ConfigFilesList::instance(this);
     ui->lWConfigs->setModel(configFiles);
 
     ui->lbUdpPortUsed->hide();
@@ -89,13 +89,6 @@ MainWindow::MainWindow(QWidget* parent)
     copier = new Copier;
     copier->moveToThread(copierThread);
     copierThread->start(QThread::InheritPriority);
-    networkThread = new QThread(this);
-    networkThread->setObjectName(QStringLiteral("networkThread"));
-    connectionManager = ConnectionManager::instance();
-    connectionManager->moveToThread(networkThread);
-    // Goes with its thread, on its thread.
-    connect(networkThread, &QThread::finished, connectionManager, &QObject::deleteLater);
-    networkThread->start(QThread::InheritPriority);
 
     // The copier lives on its own thread: all of these are queued.
     connect(copier, &Copier::setInfo, waitDialog, &WaitDialog::setInfo);
@@ -143,7 +136,6 @@ MainWindow::~MainWindow()
 {
     stopThread(copierThread);
     delete copier;
-    stopThread(networkThread);
     delete ui;
 }
 

@@ -147,7 +147,7 @@ private:
     QmlListView* deviceListView = nullptr;
     DeviceManager* deviceManager = nullptr;
     ModelManager* modelManager = nullptr;
-    ConnectionManager* connectionManager = nullptr;  // lives on networkThread
+    ConnectionManager* connectionManager = nullptr; // lives on the network thread
     DeviceActionQueue* actionQueue = nullptr;
     // Searches the user did not ask for wait until no transfer or device dialog holds the players.
     SearchScheduler* searchScheduler = nullptr;
@@ -167,5 +167,4 @@ private:
 
     // Worker threads; the copier and the network service are moved onto them.
     QThread* copierThread = nullptr;
-    QThread* networkThread = nullptr;
 };

@@ -1,21 +1,19 @@
 #include "notificationmanager.h"
 
+namespace {
+QPointer<NotificationManager> sharedManager;
+}
 
-NotificationManager* NotificationManager::instance_ = nullptr;
-
-NotificationManager* NotificationManager::instance(QObject* parent)
+NotificationManager* NotificationManager::instance()
 {
-    if (!instance_) {
-        instance_ = new NotificationManager(parent);
-        // The parent owns it; forget it when it goes so a later window can make a fresh one.
-        QObject::connect(instance_, &QObject::destroyed, [] { instance_ = nullptr; });
-    }
-    return instance_;
+    return sharedManager;
 }
 
 NotificationManager::NotificationManager(QObject* parent)
     : QObject(parent)
 {
+    if (!sharedManager)
+        sharedManager = this;
 }
 
 void NotificationManager::setParentWidget(QWidget* widget)

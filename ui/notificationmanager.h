@@ -14,7 +14,9 @@ class NotificationManager : public QObject
 {
     Q_OBJECT
 public:
-    static NotificationManager* instance(QObject* parent = nullptr);
+    // The one made by the program's services (the first one made), while it lives; null before.
+    static NotificationManager* instance();
+    explicit NotificationManager(QObject* parent = nullptr);
 
     void setParentWidget(QWidget* widget);
     QWidget* parentWidget() const { return parentWidget_; }
@@ -30,7 +32,6 @@ private:
         QString text;
     };
 
-    explicit NotificationManager(QObject* parent);
     void enqueue(QMessageBox::Icon icon, const QString& title, const QString& text);
     void showNext();
 
@@ -38,5 +39,4 @@ private:
     QPointer<QMessageBox> current_;
 
     QPointer<QWidget> parentWidget_;
-    static NotificationManager* instance_;
 };

@@ -1,4 +1,5 @@
 #include "appsetup.h"
+#include "fixturewindow.h"
 #include "mainwindow.h"
 #include "settingsfixture.h"
 
@@ -125,7 +126,7 @@ private slots:
     void disabledFormAsDrawn()
     {
         QFETCH(QString, widget);
-        MainWindow w;
+        FixtureWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* frame = w.findChild<QWidget*>("frameCfg");
@@ -153,7 +154,7 @@ private slots:
         QVERIFY(!rules.value("QRadioButton::indicator:checked").value("image").contains("check.png"));
         QVERIFY(rules.value("QCheckBox::indicator:checked").value("image").contains("check.png"));
 
-        MainWindow w;
+        FixtureWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.findChild<QWidget*>("frameCfg")->setEnabled(true);

@@ -40,3 +40,14 @@ bool writeFile(const QString& path, qint64 size, char seed = 'a');
         QTEST_SET_MAIN_SOURCE_PATH \
         return QTest::qExec(&tc, argc, argv); \
     }
+
+// The same for a test of the base layer: no GUI application.
+#define RYDECK_MEDIUM_GUILESS_MAIN(TestObject)                                                                         \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TestMedium::enterPrivateNamespace();                                                                           \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }

@@ -1,7 +1,6 @@
 #include "configfileslist.h"
 #include "ryconfig.h"
 
-#include <QFont>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -14,18 +13,23 @@ private slots:
     void init()
     {
         owner = new QObject;
-        list = ConfigFilesList::instance(owner);
+        list = new ConfigFilesList(owner);
     }
     void cleanup() { delete owner; }
 
     void onePerProcess()
     {
         QCOMPARE(list->parent(), owner);
-        QCOMPARE(ConfigFilesList::instance(nullptr), list);
-        QCOMPARE(ConfigFilesList::instance(this), list);
+        QCOMPARE(ConfigFilesList::instance(), list);
         QCOMPARE(list->currentIndex(), -1);
         QVERIFY(!list->currentConfig());
         QCOMPARE(list->rowCount(), 0);
+        // A second list is not the shared one; the shared one is gone with its owner.
+        ConfigFilesList other;
+        QCOMPARE(ConfigFilesList::instance(), list);
+        delete owner;
+        owner = nullptr;
+        QVERIFY(!ConfigFilesList::instance());
     }
 
     void modelData()
@@ -35,7 +39,8 @@ private slots:
         QCOMPARE(list->data(i, Qt::DisplayRole).toString(), QStringLiteral("Stage"));
         QCOMPARE(list->data(i, ConfigFilesList::ConfigName).toString(), QStringLiteral("Stage"));
         QCOMPARE(int(ConfigFilesList::ConfigName), 257);
-        QCOMPARE(list->data(i, Qt::FontRole).value<QFont>().pointSize(), 10);
+        // Fonts are the window's: the list alone answers none.
+        QVERIFY(!list->data(i, Qt::FontRole).isValid());
         QCOMPARE(list->data(i, Qt::TextAlignmentRole).toInt(), 4);
         QVERIFY(!list->data(i, Qt::ToolTipRole).isValid());
         QVERIFY(!list->data(QModelIndex(), Qt::DisplayRole).isValid());

@@ -41,7 +41,7 @@ private slots:
     void init()
     {
         owner = new QObject;
-        list = ConfigFilesList::instance(owner);
+        list = new ConfigFilesList(owner);
         dir = new QTemporaryDir;
         QVERIFY(dir->isValid());
     }
@@ -260,7 +260,7 @@ private:
     {
         delete owner;
         owner = new QObject;
-        list = ConfigFilesList::instance(owner);
+        list = new ConfigFilesList(owner);
         QCOMPARE(list->rowCount(), 0);
     }
 

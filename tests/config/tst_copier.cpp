@@ -1,9 +1,9 @@
-#include "appsetup.h"
+#include "basetypes.h"
 #include "copier.h"
 #include "signalrecorder.h"
 #include "testmedium.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QThread>
 #include <QtTest>
 
@@ -106,7 +106,7 @@ private:
 
 void TestCopier::initTestCase()
 {
-    AppSetup::registerMetaTypes();
+    BaseTypes::registerMetaTypes();
     thread.setObjectName(QStringLiteral("copierThread"));
     thread.start();
 }
@@ -346,7 +346,7 @@ void TestCopier::workQueuedDuringCopyWaits()
     QCOMPARE(mediumEntries(), QStringList {QStringLiteral("c.mp4")});
 }
 
-RYDECK_MEDIUM_TEST_MAIN(TestCopier)
+RYDECK_MEDIUM_GUILESS_MAIN(TestCopier)
 #include "tst_copier.moc"
 
 void TestCopier::copyFileKinds_data()

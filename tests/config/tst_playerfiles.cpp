@@ -105,7 +105,8 @@ void TestPlayerFiles::copyReplacing()
 void TestPlayerFiles::filesForUpload()
 {
     QTemporaryDir dir;
-    auto* list = ConfigFilesList::instance();
+    // The shared list, as the program's services make it before anything reads it.
+    auto* list = new ConfigFilesList;
     PlayerFiles files;
     QVERIFY(files.filesForUpload(QStringLiteral("Nobody")).isEmpty());
 

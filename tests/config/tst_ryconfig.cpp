@@ -1,4 +1,3 @@
-#include "appsetup.h"
 #include "privatemounts.h"
 #include "ryconfig.h"
 
@@ -6,6 +5,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTranslator>
 #include <QtTest>
 
@@ -273,7 +273,9 @@ private slots:
     void polishPlaceholder()
     {
         QTranslator translator;
-        QVERIFY(AppSetup::applyLanguage(translator, 1));
+        QVERIFY(translator.load(QStringLiteral("polish.qm"), QStringLiteral(":/translations")));
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        QCoreApplication::installTranslator(&translator);
         QCOMPARE(RyConfig::placeholder(), QStringLiteral("Pusty"));
         RyConfig c;
         c.setTracks({"Pusty", "/m/a.mp4", "Empty"});
@@ -358,7 +360,8 @@ int main(int argc, char** argv)
 {
     const QString why = PrivateMounts::enter();  // before any thread exists
     QCoreApplication app(argc, argv);
-    AppSetup::setIdentity();
+    QCoreApplication::setApplicationName(QStringLiteral("Rydeck"));
+    QCoreApplication::setOrganizationName(QStringLiteral("RYK"));
     TestRyConfig test;
     test.mountsWhy = why;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,6 +1,7 @@
 #include "appsetup.h"
 #include "configfileslist.h"
 #include "copier.h"
+#include "fixturewindow.h"
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "ryconfig.h"
@@ -56,7 +57,7 @@ private slots:
             QSKIP(qPrintable(TestMedium::unavailableReason()));
         TestMedium::reset();
         files = new QTemporaryDir;
-        window = new MainWindow;
+        window = new FixtureWindow;
         catcher = new MessageBoxCatcher;
         watcher = new ProgressWatcher;
         watcher->dialog = window->findChild<WaitDialog*>();

@@ -1,4 +1,5 @@
 #include "appsetup.h"
+#include "fixturewindow.h"
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "settingsfixture.h"
@@ -58,7 +59,7 @@ void TestStorageWindow::resetFileActions()
     QFETCH(int, size);
     const QString root = TestMedium::mount(QStringLiteral("RY512"), 1 << 20);
     QVERIFY(TestMedium::writeFile(root + QStringLiteral("/.__ry512__reset"), 1000));
-    MainWindow w;
+    FixtureWindow w;
     MessageBoxCatcher catcher;
     auto* a = w.findChild<QAction*>(action);
     QVERIFY(a);
@@ -74,7 +75,7 @@ void TestStorageWindow::resetFileActions()
 void TestStorageWindow::resetFileWithoutMedium()
 {
     const QString other = TestMedium::mount(QStringLiteral("USB"), 1 << 20);
-    MainWindow w;
+    FixtureWindow w;
     MessageBoxCatcher catcher;
     w.findChild<QAction*>(QStringLiteral("actionResetFactory"))->trigger();
     QTRY_COMPARE(catcher.count(), 1);
@@ -99,7 +100,7 @@ void TestStorageWindow::resetFileFailures()
     const QString root = TestMedium::mount(QStringLiteral("RY512"), 64 * 1024, readOnly);
     if (!readOnly)
         QVERIFY(!TestMedium::writeFile(root + QStringLiteral("/filler"), 1 << 20));
-    MainWindow w;
+    FixtureWindow w;
     MessageBoxCatcher catcher;
     w.findChild<QAction*>(QStringLiteral("actionResetNetwork"))->trigger();
     QTRY_COMPARE(catcher.count(), 1);

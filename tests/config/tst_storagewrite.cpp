@@ -1,5 +1,6 @@
 #include "appsetup.h"
 #include "configfileslist.h"
+#include "fixturewindow.h"
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "ryconfig.h"
@@ -93,7 +94,7 @@ void TestStorageWrite::init()
         QSKIP(qPrintable(TestMedium::unavailableReason()));
     TestMedium::reset();
     files = new QTemporaryDir;
-    window = new MainWindow;
+    window = new FixtureWindow;
     catcher = new MessageBoxCatcher;
     waitShows = waitHides = 0;
     auto* wait = window->findChild<WaitDialog*>();

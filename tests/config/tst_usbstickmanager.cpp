@@ -2,7 +2,7 @@
 #include "testmedium.h"
 #include "usbstickmanager.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QtTest>
 
 class TestUsbStickManager : public QObject
@@ -200,5 +200,5 @@ void TestUsbStickManager::compareWithStorage()
     QCOMPARE(unusedNames, (QStringList {"Case.mp4", "notes.txt"}));
 }
 
-RYDECK_MEDIUM_TEST_MAIN(TestUsbStickManager)
+RYDECK_MEDIUM_GUILESS_MAIN(TestUsbStickManager)
 #include "tst_usbstickmanager.moc"

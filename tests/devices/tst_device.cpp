@@ -1,4 +1,4 @@
-#include "appsetup.h"
+#include "basetypes.h"
 #include "device.h"
 #include "devicefiles.h"
 #include "devicenetworkconfiguration.h"
@@ -107,7 +107,7 @@ private slots:
 
     void typesRegisteredByName()
     {
-        AppSetup::registerMetaTypes();
+        BaseTypes::registerMetaTypes();
         QVERIFY(QMetaType::type("QSharedPointer<FoundDevice>") != QMetaType::UnknownType);
         QVERIFY(QMetaType::type("Device*") != QMetaType::UnknownType);
         QVERIFY(QMetaType::type("QVector<Device*>") != QMetaType::UnknownType);
@@ -115,5 +115,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDevice)
+QTEST_GUILESS_MAIN(TestDevice)
 #include "tst_device.moc"

@@ -1,5 +1,5 @@
 // The action queue runs actions in order, at once, deletes them, and gives up actions whose device has gone.
-#include "appsetup.h"
+#include "basetypes.h"
 #include "changepasswordaction.h"
 #include "connectionmanager.h"
 #include "controldeviceaction.h"
@@ -10,12 +10,15 @@
 #include "loginaction.h"
 #include "sendaction.h"
 #include "sendbackgroundaction.h"
+#include "testservices.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QNetworkDatagram>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -76,15 +79,17 @@ class TestDeviceActionQueue : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<TestServices> services;
     ConnectionManager* manager = nullptr;
     DeviceActionQueue* queue = nullptr;
 
 private slots:
     void initTestCase()
     {
-        AppSetup::registerMetaTypes();
-        manager = ConnectionManager::instance(this);
-        queue = DeviceActionQueue::instance(this);
+        // The manager stays on this thread: the actions' calls into it are seen as they happen.
+        services = std::make_unique<TestServices>(BaseServices::Network::CallerThread);
+        manager = (*services)->connectionManager();
+        queue = (*services)->actionQueue();
     }
 
     void runsInOrderBeforeAddReturns()
@@ -222,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDeviceActionQueue)
+QTEST_GUILESS_MAIN(TestDeviceActionQueue)
 #include "tst_deviceactionqueue.moc"

@@ -5,7 +5,7 @@
 #include "founddevicemodel.h"
 #include "proxyfoundmodel.h"
 
-#include "appsetup.h"
+#include "basetypes.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -48,15 +48,16 @@ private:
 
 void TstDeviceManager::initTestCase()
 {
-    AppSetup::registerMetaTypes();
+    BaseTypes::registerMetaTypes();
 }
 
 void TstDeviceManager::init()
 {
-    // A fresh model and manager per test: both go with their owner.
+    // A fresh model and manager per test, made in the services' order: both go with their owner.
     owner = new QObject;
-    model = FoundDeviceModel::instance(owner);
-    manager = DeviceManager::instance(owner);
+    model = new FoundDeviceModel(owner);
+    manager = new DeviceManager(owner);
+    QCOMPARE(FoundDeviceModel::instance(), model);
     QCOMPARE(DeviceManager::instance(), manager);
 }
 

@@ -51,11 +51,7 @@ private slots:
         QFETCH(bool, transferOk);
         QFETCH(bool, passed);
         QFETCH(QString, added);
-        ConfigFilesList& configs = *ConfigFilesList::instance();
-        while (configs.rowCount() > 0) {
-            configs.setCurrentIndex(0);
-            configs.removeCurrentConfig();
-        }
+        ConfigFilesList configs;
         TransferResults results(&configs);
         QSignalSpy ended(&results, &TransferResults::transferEnded);
 
@@ -79,11 +75,7 @@ private slots:
     // An upload's end after a download is not coloured by that download's configuration.
     void uploadsPassAsReported()
     {
-        ConfigFilesList& configs = *ConfigFilesList::instance();
-        while (configs.rowCount() > 0) {
-            configs.setCurrentIndex(0);
-            configs.removeCurrentConfig();
-        }
+        ConfigFilesList configs;
         TransferResults results(&configs);
         QSignalSpy ended(&results, &TransferResults::transferEnded);
         results.onConfigDownloaded(false, QString());
@@ -98,5 +90,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTransferResults)
+QTEST_GUILESS_MAIN(TestTransferResults)
 #include "tst_transferresults.moc"

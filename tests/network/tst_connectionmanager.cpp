@@ -1,6 +1,5 @@
 // Every player operation through the connection manager, on its own thread as in the program,
 // against emulated players in the test network; checked against the players' event logs.
-#include "appsetup.h"
 #include "changepasswordaction.h"
 #include "configfileslist.h"
 #include "connectionmanager.h"
@@ -17,12 +16,15 @@
 #include "sendaction.h"
 #include "sendbackgroundaction.h"
 #include "signalrecorder.h"
+#include "testservices.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -56,7 +58,7 @@ class TestConnectionManager : public QObject
 {
     Q_OBJECT
 
-    QThread network;
+    std::unique_ptr<TestServices> services;
     ConnectionManager* manager = nullptr;
     DeviceManager* devices = nullptr;
     DeviceActionQueue* queue = nullptr;
@@ -144,24 +146,18 @@ class TestConnectionManager : public QObject
 private slots:
     void initTestCase()
     {
-        AppSetup::registerMetaTypes();
-        devices = DeviceManager::instance(this);
-        queue = DeviceActionQueue::instance(this);
-        manager = ConnectionManager::instance();
-        manager->moveToThread(&network);
-        network.start();
+        // The services as the application makes them: the connection manager on the network thread.
+        services = std::make_unique<TestServices>();
+        devices = (*services)->deviceManager();
+        queue = (*services)->actionQueue();
+        manager = (*services)->connectionManager();
         QVERIFY(media.isValid());
         QVERIFY(privateTemp.isValid());
         qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
         QCOMPARE(QDir::tempPath(), privateTemp.path());
     }
 
-    void cleanupTestCase()
-    {
-        network.quit();
-        network.wait();
-        delete manager;
-    }
+    void cleanupTestCase() { services.reset(); }
 
     void init()
     {
@@ -668,5 +664,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConnectionManager)
+QTEST_GUILESS_MAIN(TestConnectionManager)
 #include "tst_connectionmanager.moc"

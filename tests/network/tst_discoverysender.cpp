@@ -60,5 +60,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDiscoverySender)
+QTEST_GUILESS_MAIN(TestDiscoverySender)
 #include "tst_discoverysender.moc"

@@ -116,5 +116,5 @@ void TestFtpEmulator::droppedTransfer()
         QVERIFY(!QFile::exists(dir.filePath("big.mp4")));  // no cut-off file left as if whole
 }
 
-QTEST_MAIN(TestFtpEmulator)
+QTEST_GUILESS_MAIN(TestFtpEmulator)
 #include "tst_ftpemulator.moc"

@@ -53,5 +53,5 @@ void TestFtpLarge::hundredMebibytes()
     QCOMPARE(FtpTestFiles::digest(back.filePath(name)), expected);
 }
 
-QTEST_MAIN(TestFtpLarge)
+QTEST_GUILESS_MAIN(TestFtpLarge)
 #include "tst_ftplarge.moc"

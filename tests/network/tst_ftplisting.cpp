@@ -288,5 +288,5 @@ void TestFtpListing::readsLikeThePatterns()
     QVERIFY2(unixMatches > 2000 && dosMatches > 1000, qPrintable(QString("%1 %2").arg(unixMatches).arg(dosMatches)));
 }
 
-QTEST_MAIN(TestFtpListing)
+QTEST_GUILESS_MAIN(TestFtpListing)
 #include "tst_ftplisting.moc"

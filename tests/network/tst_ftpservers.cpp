@@ -253,5 +253,5 @@ void TestFtpServers::refusedConnection()
     QVERIFY2(ftp.errorString().contains(QStringLiteral("Connection refused")), qPrintable(ftp.errorString()));
 }
 
-QTEST_MAIN(TestFtpServers)
+QTEST_GUILESS_MAIN(TestFtpServers)
 #include "tst_ftpservers.moc"

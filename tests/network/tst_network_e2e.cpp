@@ -1,14 +1,12 @@
 // Discovery and the command protocol against emulated players in the test network.
-#include "appsetup.h"
+#include "basetypes.h"
 #include "discoverysender.h"
-#include "messageboxcatcher.h"
-#include "notificationmanager.h"
+#include "notificationcatcher.h"
 #include "playeremulator.h"
 #include "tcpclient.h"
 #include "tcpclientlog.h"
 #include "udpsocket.h"
 
-#include <QAbstractButton>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QtTest>
@@ -45,15 +43,7 @@ struct Found {
 // The client only signals its messages; the window shows them through the notification service.
 void showNotifications(TcpClient* c)
 {
-    QObject::connect(
-        c, &TcpClient::notification, NotificationManager::instance(),
-        [](bool error, QString title, QString text) {
-            if (error)
-                NotificationManager::instance()->showError(title, text);
-            else
-                NotificationManager::instance()->showInformation(title, text);
-        },
-        Qt::QueuedConnection);
+    NotificationCatcher::watch(c);
 }
 }
 
@@ -61,29 +51,19 @@ class TestNetworkE2e : public QObject
 {
     Q_OBJECT
 
-    QWidget window;
-
 private slots:
     void initTestCase()
     {
         QString reason;
         if (!PlayerEmulator::available(&reason))
             QSKIP(qPrintable(reason));
-        AppSetup::registerMetaTypes();
-        window.show();
-        NotificationManager::instance(&window)->setParentWidget(&window);
+        BaseTypes::registerMetaTypes();
     }
 
     void cleanup()
     {
-        // Boxes a test left open (or still queued) must not reach the next test's catcher.
-        for (int i = 0; i < 100; ++i) {
-            QCoreApplication::sendPostedEvents();
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                break;
-            box->button(QMessageBox::Ok)->click();
-        }
+        // Messages still queued must not reach the next test's catcher.
+        QCoreApplication::sendPostedEvents();
     }
 
     void searchFindsEveryPlayer()
@@ -159,7 +139,7 @@ private slots:
         QVERIFY2(emu.start(), qPrintable(emu.errorString()));
         const QString host = emu.address(sn);
 
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         TcpClientLog rec(&client, TcpClientLog::BaseNamesSorted);
         showNotifications(&client);
@@ -218,7 +198,7 @@ private slots:
         QVERIFY2(emu.start(), qPrintable(emu.errorString()));
         const QString host = emu.address(sn);
 
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         TcpClientLog rec(&client, TcpClientLog::BaseNamesSorted);
         showNotifications(&client);
@@ -242,7 +222,7 @@ private slots:
         const QStringList serials = emu.serials();
         QCOMPARE(serials.size(), 3);
 
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         TcpClientLog rec(&client, TcpClientLog::BaseNamesSorted);
         showNotifications(&client);
@@ -287,7 +267,7 @@ private slots:
         emu.addPlayer(joined);
         QVERIFY2(emu.start(), qPrintable(emu.errorString()));
 
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         TcpClientLog rec(&client, TcpClientLog::BaseNamesSorted);
         showNotifications(&client);
@@ -320,7 +300,7 @@ private slots:
         QVERIFY2(emu.start(), qPrintable(emu.errorString()));
         const QString nobody = "198.18.0.250";
 
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         client.setConnectTimeout(1500);
         client.setReplyTimeout(1000);
@@ -349,5 +329,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNetworkE2e)
+QTEST_GUILESS_MAIN(TestNetworkE2e)
 #include "tst_network_e2e.moc"

@@ -458,5 +458,5 @@ void TestQFtp::polishErrorTexts()
     QCOMPARE(ftp.errorString(), QString::fromUtf8("Logowanie nie powiod\xc5\x82o si\xc4\x99:\nLogin incorrect."));
 }
 
-QTEST_MAIN(TestQFtp)
+QTEST_GUILESS_MAIN(TestQFtp)
 #include "tst_qftp.moc"

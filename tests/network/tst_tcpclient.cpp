@@ -1,10 +1,8 @@
-#include "appsetup.h"
-#include "messageboxcatcher.h"
-#include "notificationmanager.h"
+#include "basetypes.h"
+#include "notificationcatcher.h"
 #include "tcpclient.h"
 #include "tcpclientlog.h"
 
-#include <QAbstractButton>
 #include <QDataStream>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -60,21 +58,12 @@ QByteArray be32(quint32 v)
 // The client only signals its messages; the window shows them through the notification service.
 void showNotifications(TcpClient* c)
 {
-    QObject::connect(c, &TcpClient::notification, NotificationManager::instance(),
-                     [](bool error, QString title, QString text) {
-                         if (error)
-                             NotificationManager::instance()->showError(title, text);
-                         else
-                             NotificationManager::instance()->showInformation(title, text);
-                     }, Qt::QueuedConnection);
+    NotificationCatcher::watch(c);
 }
 
-QStringList boxLines(const MessageBoxCatcher& catcher)
+QStringList boxLines(const NotificationCatcher& catcher)
 {
-    QStringList lines;
-    for (const auto& b : catcher.boxes())
-        lines << QString("%1|%2|%3").arg(b.icon == QMessageBox::Critical ? "E" : "I", b.title, b.text);
-    return lines;
+    return catcher.lines();
 }
 
 // A player's answers to the commands in `got` (login always accepted).
@@ -144,15 +133,8 @@ class TestTcpClient : public QObject
 {
     Q_OBJECT
 
-    QWidget window;
-
 private slots:
-    void initTestCase()
-    {
-        AppSetup::registerMetaTypes();
-        window.show();
-        NotificationManager::instance(&window)->setParentWidget(&window);
-    }
+    void initTestCase() { BaseTypes::registerMetaTypes(); }
 
     void length_data()
     {
@@ -253,7 +235,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, signals_);
         QFETCH(QStringList, boxes);
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         TcpClientLog rec(&client);
         showNotifications(&client);
@@ -261,7 +243,6 @@ private slots:
         QCOMPARE(rec.lines(), signals_);
         if (boxes.isEmpty()) {
             QCoreApplication::sendPostedEvents();
-            QVERIFY(!QApplication::activeModalWidget());
         } else {
             QTRY_COMPARE(catcher.count(), boxes.size());
         }
@@ -281,7 +262,7 @@ private slots:
         const QByteArray stream = status(0x07) + netcfg("10.0.0.2", "", 8, 1, "SN0002", 80)
             + fileList({"/a/x.mp4", QByteArray(300, 'y'), ""}, "SN0003") + refusal(0x0A) + status(0x08, "12345678")
             + fileList({}) + status(0x03, "SN0004");
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         TcpClientLog rec(&client);
         showNotifications(&client);
@@ -388,15 +369,8 @@ private slots:
     void cleanup()
     {
         peers.clear();
-        // Boxes a test left open (or still queued) must not reach the next test's catcher.
-        for (int i = 0; i < 100; ++i) {
-            QCoreApplication::sendPostedEvents();
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                break;
-            box->button(QMessageBox::Ok)->click();
-        }
-        QVERIFY(!QApplication::activeModalWidget());
+        // Messages still queued must not reach the next test's catcher.
+        QCoreApplication::sendPostedEvents();
     }
 
     void sameHostReusesConnection()
@@ -503,7 +477,7 @@ private slots:
 
     void refusedConnectionIsReportedAndQueueGoesOn()
     {
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         client.setPort(port);
         TcpClientLog rec(&client);
@@ -521,7 +495,7 @@ private slots:
 
     void repliesArriveJoinedAndSplit()
     {
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         client.setPort(port);
         TcpClientLog rec(&client);
@@ -550,7 +524,7 @@ private slots:
 
     void closedAfterAnswerReconnectsQuietly()
     {
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         client.setPort(port);
         TcpClientLog rec(&client);
@@ -576,7 +550,7 @@ private slots:
 
     void closedBeforeAnswerIsAFailure()
     {
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         client.setPort(port);
         TcpClientLog rec(&client);
@@ -592,7 +566,7 @@ private slots:
 
     void silentPlayerIsAFailure()
     {
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         client.setPort(port);
         client.setReplyTimeout(300);
@@ -620,7 +594,7 @@ private slots:
     {
         QFETCH(int, pieces);
         QFETCH(QStringList, expected);
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         TcpClient client;
         client.setPort(port);
         client.setReplyTimeout(400);
@@ -731,7 +705,7 @@ private slots:
         QTranslator polish;
         QVERIFY(polish.load(QStringLiteral("polish.qm"), QStringLiteral(":/translations")));
         QCoreApplication::installTranslator(&polish);
-        MessageBoxCatcher catcher;
+        NotificationCatcher catcher;
         {
             TcpClient client;
             showNotifications(&client);
@@ -755,5 +729,5 @@ private:
     quint16 port = 0;
 };
 
-QTEST_MAIN(TestTcpClient)
+QTEST_GUILESS_MAIN(TestTcpClient)
 #include "tst_tcpclient.moc"

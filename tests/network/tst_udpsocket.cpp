@@ -1,4 +1,4 @@
-#include "appsetup.h"
+#include "basetypes.h"
 #include "udpsocket.h"
 
 #include <QHostAddress>
@@ -31,7 +31,7 @@ class TestUdpSocket : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { AppSetup::registerMetaTypes(); }
+    void initTestCase() { BaseTypes::registerMetaTypes(); }
 
     void parse_data()
     {
@@ -127,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUdpSocket)
+QTEST_GUILESS_MAIN(TestUdpSocket)
 #include "tst_udpsocket.moc"

@@ -1,7 +1,9 @@
+#include "appfixture.h"
 #include "appsetup.h"
 #include "configfileslist.h"
 #include "device.h"
 #include "devicemanager.h"
+#include "fixturewindow.h"
 #include "founddevicemodel.h"
 #include "mainwindow.h"
 #include "modelmanager.h"
@@ -55,7 +57,7 @@ private:
     QStringList comboEntries(int row);
     void click(QQuickItem* item);
 
-    QObject* owner = nullptr;
+    AppFixture* fixture = nullptr;
     ModelManager* modelManager = nullptr;
     DeviceManager* deviceManager = nullptr;
     FoundDeviceModel* model = nullptr;
@@ -72,9 +74,11 @@ void TstFoundDevices::initTestCase()
 
 void TstFoundDevices::init()
 {
-    owner = new QObject;
-    modelManager = ModelManager::instance(owner);
-    deviceManager = DeviceManager::instance(owner);
+    fixture = new AppFixture;
+    modelManager = (*fixture)->modelManager();
+    deviceManager = (*fixture)->deviceManager();
+    QCOMPARE(ModelManager::instance(), modelManager);
+    QCOMPARE(DeviceManager::instance(), deviceManager);
     model = modelManager->getFoundDevices();
     configs = modelManager->getConfigFiles();
     QCOMPARE(configs, ConfigFilesList::instance());
@@ -88,8 +92,8 @@ void TstFoundDevices::cleanup()
 {
     delete view;
     view = nullptr;
-    delete owner;
-    owner = nullptr;
+    delete fixture;
+    fixture = nullptr;
 }
 
 Device* TstFoundDevices::addDevice(const QString& name, const QString& sn)
@@ -383,9 +387,9 @@ void TstFoundDevices::polishTexts()
 
 void TstFoundDevices::mainWindowShowsList()
 {
-    // The window makes its own services.
+    // The window uses the services the application made before it.
     cleanup();
-    MainWindow window;
+    FixtureWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -398,8 +402,8 @@ void TstFoundDevices::mainWindowShowsList()
     QCOMPARE(list->rootObject()->size(), QSizeF(list->size()));
 
     ModelManager* manager = ModelManager::instance();
-    QCOMPARE(manager->parent(), &window);
-    QCOMPARE(DeviceManager::instance()->parent(), &window);
+    QCOMPARE(manager->parent(), &window.services());
+    QCOMPARE(DeviceManager::instance()->parent(), &window.services());
     QCOMPARE(list->rootContext()->contextProperty(QStringLiteral("modelManager")).value<QObject*>(),
         static_cast<QObject*>(manager));
     QCOMPARE(list->rootContext()->contextProperty(QStringLiteral("listModel")).value<QObject*>(),
@@ -518,7 +522,7 @@ void TstFoundDevices::statusFitsItsColumn()
 
     // In the window at its default size the whole row, status included, is in view without scrolling.
     cleanup();
-    MainWindow window;
+    FixtureWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* list = qobject_cast<QmlListView*>(window.findChild<QScrollArea*>(QStringLiteral("scrollDevices"))->widget());

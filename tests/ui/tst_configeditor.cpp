@@ -2,6 +2,7 @@
 #include "configfileslist.h"
 #include "contactwindow.h"
 #include "filedialoganswerer.h"
+#include "fixturewindow.h"
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "privatemounts.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -41,7 +43,7 @@ QVariantMap fieldsOf(const RyConfig& c)
 
 // The main window with its configuration widgets at hand and its file questions answered from a list.
 struct Editor {
-    MainWindow w;
+    FixtureWindow w;
     ConfigFilesList* list = ConfigFilesList::instance();
     QListView* configs = w.findChild<QListView*>("lWConfigs");
     QTableWidget* tracks = w.findChild<QTableWidget*>("tWTracks");
@@ -114,6 +116,8 @@ private slots:
         QCOMPARE(e.list->rowCount(), 1);
         QCOMPARE(e.list->currentIndex(), -1);  // a new row is not selected
         QVERIFY(!e.frame->isEnabled());
+        // The list shows its rows in 10-point type.
+        QCOMPARE(e.configs->model()->index(0, 0).data(Qt::FontRole).value<QFont>().pointSize(), 10);
         const QVariantMap before = fieldsOf(*e.list->at(0));
 
         e.select(0);
@@ -622,7 +626,7 @@ private slots:
         RyConfig c;
         c.setDeviceName("Real");
         QVERIFY(c.writeToFile(path, true));
-        MainWindow w;
+        FixtureWindow w;
         FileDialogAnswerer answerer;
         answerer.addAnswer(path);
         w.findChild<QAction*>("actionOpen")->trigger();
@@ -637,7 +641,7 @@ private slots:
 
     void contactWindow()
     {
-        MainWindow w;
+        FixtureWindow w;
         QString title;
         bool logo = false, closed = false;
         QTimer poll;

@@ -2,6 +2,7 @@
 #include "configfileslist.h"
 #include "configstore.h"
 #include "filedialoganswerer.h"
+#include "fixturewindow.h"
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "ryconfig.h"
@@ -39,7 +40,7 @@ struct Site {
     void select(int row) { configs->setCurrentIndex(list->index(row)); }
     template <typename T> T* widget(const char* name) { return w.findChild<T*>(name); }
 
-    MainWindow w;
+    FixtureWindow w;
     ConfigStore* store = nullptr;
     ConfigFilesList* list = ConfigFilesList::instance();
     QListView* configs = w.findChild<QListView*>("lWConfigs");
@@ -237,7 +238,7 @@ private slots:
             QFile other(target.filePath("old.ini"));
             QVERIFY(other.open(QIODevice::WriteOnly));
         }
-        MainWindow w;
+        FixtureWindow w;
         auto* list = ConfigFilesList::instance();
         list->append(new RyConfig);
         w.findChild<QListView*>("lWConfigs")->setCurrentIndex(list->index(0));

@@ -1,6 +1,7 @@
 #include "appsetup.h"
 #include "configfileslist.h"
 #include "controlwidget.h"
+#include "fixturewindow.h"
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "ryconfig.h"
@@ -62,7 +63,7 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(QKeySequence, keys);
-        MainWindow w;
+        FixtureWindow w;
         w.setFileChooser([](MainWindow::FileQuestion, const QString&, const QString&, const QString&) {
             return QStringList();
         });
@@ -82,7 +83,7 @@ private slots:
     void newAndSaveByKeys()
     {
         QTemporaryDir target;
-        MainWindow w;
+        FixtureWindow w;
         QStringList asked;
         w.setFileChooser([&](MainWindow::FileQuestion, const QString& caption, const QString&, const QString&) {
             asked << caption;
@@ -116,7 +117,7 @@ private slots:
         if (language == 1)
             QVERIFY(AppSetup::applyLanguage(translator, 1));
         {
-            MainWindow w;
+            FixtureWindow w;
             QStringList barKeys;
             for (QAction* menuAction : w.menuBar()->actions()) {
                 const QString key = mnemonic(menuAction->text());
@@ -140,7 +141,7 @@ private slots:
     // Alt and a menu's letter opens it.
     void altOpensMenu()
     {
-        MainWindow w;
+        FixtureWindow w;
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -155,7 +156,7 @@ private slots:
     // before the first), instead of wrapping round inside the table.
     void tabThroughPlaylist()
     {
-        MainWindow w;
+        FixtureWindow w;
         auto* list = ConfigFilesList::instance();
         auto* c = new RyConfig;
         c->setTracks({"/m/a.mp4", RyConfig::placeholder(), "/m/c.mp4"});
@@ -220,7 +221,7 @@ private slots:
             }
             QCOMPARE(tips, expected);
 
-            MainWindow w;
+            FixtureWindow w;
             QStringList seen;
             for (const char* name : {"pBSearch", "pbLogin", "pbPassword", "pBUpload", "pBDownloadwFiles",
                      "pBControl", "pBReboot", "pBSetbackground"}) {

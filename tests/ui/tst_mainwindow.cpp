@@ -1,4 +1,5 @@
 #include "appsetup.h"
+#include "fixturewindow.h"
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "settingsfixture.h"
@@ -34,7 +35,7 @@ private slots:
 
     void widgetTree()
     {
-        MainWindow w;
+        FixtureWindow w;
         QCOMPARE(w.windowTitle(), QStringLiteral("ZE Rodoreveri Zavodi"));
         QVERIFY(!w.windowIcon().isNull());
 
@@ -145,7 +146,7 @@ private slots:
 
     void menus()
     {
-        MainWindow w;
+        FixtureWindow w;
         const QList<QAction*> bar = w.menuBar()->actions();
         const QVector<QPair<QString, QStringList>> expected = {
             {"File", {"New configuration", "Save", "Open", "Exit"}},
@@ -174,7 +175,7 @@ private slots:
         QTranslator translator;
         QVERIFY(AppSetup::applyLanguage(translator, 1));
         {
-            MainWindow w;
+            FixtureWindow w;
             QCOMPARE(w.findChild<QPushButton*>("pBSearch")->text(), QString::fromUtf8("Wyszukaj urządzenia"));
             QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("&Plik"));
             QCOMPARE(w.findChild<QRadioButton*>("rbDMX")->text(), QStringLiteral("DMX"));
@@ -187,7 +188,7 @@ private slots:
     {
         QRect placed;
         {
-            MainWindow w;
+            FixtureWindow w;
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             w.setGeometry(40, 50, 1300, 800);
@@ -196,13 +197,13 @@ private slots:
             QVERIFY(w.close());
         }
         QVERIFY(!QSettings().value("geometry").toByteArray().isEmpty());
-        MainWindow again;
+        FixtureWindow again;
         QCOMPARE(again.geometry().size(), placed.size());
     }
 
     void firstRunKeepsFormGeometry()
     {
-        MainWindow w;
+        FixtureWindow w;
         QCOMPARE(w.size(), QSize(1232, 770));
         QVERIFY(!QSettings().contains("geometry"));
     }
@@ -210,7 +211,7 @@ private slots:
     void closeRefusedWhileTransferActive()
     {
         MessageBoxCatcher catcher;
-        MainWindow w;
+        FixtureWindow w;
         w.show();
         w.setIsTransferActive(true);
         QVERIFY(!w.close());
@@ -230,7 +231,7 @@ private slots:
     void aboutBox()
     {
         MessageBoxCatcher catcher;
-        MainWindow w;
+        FixtureWindow w;
         w.findChild<QAction*>("actionAbout")->trigger();
         QCOMPARE(catcher.count(), 1);
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("About"));
@@ -250,7 +251,7 @@ private slots:
         QFETCH(int, stored);
         QSettings().setValue("language", 7);
         MessageBoxCatcher catcher;
-        MainWindow w;
+        FixtureWindow w;
         w.findChild<QAction*>(action)->trigger();
         QCOMPARE(QSettings().value("language").toInt(), stored);
         QCOMPARE(catcher.count(), 1);
@@ -282,7 +283,7 @@ private slots:
         QFETCH(bool, polish);
         if (stored.isValid())
             QSettings().setValue("language", stored);
-        MainWindow w;
+        FixtureWindow w;
         auto* english = w.findChild<QAction*>("actionEnglish");
         auto* polishAction = w.findChild<QAction*>("actionPolish");
         QVERIFY(english->isCheckable() && polishAction->isCheckable());
@@ -294,14 +295,15 @@ private slots:
     {
         QPointer<QThread> copier, network;
         {
-            MainWindow w;
+            FixtureWindow w;
             copier = w.findChild<QThread*>("copierThread");
-            network = w.findChild<QThread*>("networkThread");
+            network = w.services().findChild<QThread*>("networkThread");
             QVERIFY(copier && network);
             QVERIFY(copier->isRunning());
             QVERIFY(network->isRunning());
         }
-        QVERIFY(!copier && !network);  // joined and gone with the window
+        // Joined and gone: the copier's with the window, the network's with the services after it.
+        QVERIFY(!copier && !network);
     }
 
 private:

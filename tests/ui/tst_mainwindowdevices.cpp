@@ -2,6 +2,7 @@
 // laptop screen.
 #include "appsetup.h"
 #include "devicemanager.h"
+#include "fixturewindow.h"
 #include "mainwindow.h"
 #include "messageboxcatcher.h"
 #include "progressdialogue.h"
@@ -42,7 +43,7 @@ private slots:
     {
         QFETCH(QByteArray, slot);
         QFETCH(int, icon);
-        MainWindow w;
+        FixtureWindow w;
         w.show();
         MessageBoxCatcher boxes;
         DeviceManager* devices = DeviceManager::instance();
@@ -71,7 +72,7 @@ private slots:
         QTranslator translator;
         QVERIFY(AppSetup::applyLanguage(translator, 1));
         {
-            MainWindow w;
+            FixtureWindow w;
             w.show();
             MessageBoxCatcher boxes;
             QVERIFY(QMetaObject::invokeMethod(&w, "uploadToSelected"));
@@ -85,7 +86,7 @@ private slots:
     // No players: no dialogue, and the window can still be closed.
     void noDialogueWithoutPlayers()
     {
-        MainWindow w;
+        FixtureWindow w;
         w.show();
         QVERIFY(QMetaObject::invokeMethod(&w, "openProgressDialogue", Q_ARG(QVector<Device*>, {}),
             Q_ARG(ProgressDialogueMode, UploadMode)));
@@ -98,7 +99,7 @@ private slots:
     // window opens with as at the size such a screen leaves it.
     void fitsALaptopScreen()
     {
-        MainWindow w;
+        FixtureWindow w;
         const QSize least = w.minimumSize().expandedTo(w.minimumSizeHint());
         qInfo("least window size %dx%d", least.width(), least.height());
         QVERIFY2(least.width() <= 1280 && least.height() <= 720,

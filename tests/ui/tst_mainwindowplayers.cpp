@@ -7,6 +7,7 @@
 #include "devicemanager.h"
 #include "deviceprogresswidget.h"
 #include "filedialoganswerer.h"
+#include "fixturewindow.h"
 #include "founddevicemodel.h"
 #include "iconwidget.h"
 #include "mainwindow.h"
@@ -114,7 +115,7 @@ class TestMainWindowPlayers : public QObject
         QVERIFY2(emu->start(), qPrintable(emu->errorString()));
         boxes.reset(new MessageBoxCatcher);
         answerer.reset(new ModalAnswerer);
-        window.reset(new MainWindow);
+        window.reset(new FixtureWindow);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         search();

@@ -10,19 +10,25 @@ class TestNotificationManager : public QObject
 {
     Q_OBJECT
 private slots:
-    void instanceIsShared()
+    // The shared one is the one made first, while it lives; asking makes none.
+    void instanceIsTheOneMade()
     {
-        QObject owner;
-        NotificationManager* first = NotificationManager::instance(&owner);
-        QCOMPARE(NotificationManager::instance(nullptr), first);
-        QCOMPARE(first->parent(), &owner);
+        QVERIFY(!NotificationManager::instance());
+        {
+            QObject owner;
+            auto* first = new NotificationManager(&owner);
+            new NotificationManager(&owner);
+            QCOMPARE(NotificationManager::instance(), first);
+            QCOMPARE(first->parent(), &owner);
+        }
+        QVERIFY(!NotificationManager::instance());
     }
 
     void nothingBeforeParent()
     {
         QObject owner;
         MessageBoxCatcher catcher;
-        auto* n = NotificationManager::instance(&owner);
+        auto* n = new NotificationManager(&owner);
         n->setParentWidget(nullptr);
         n->showError("Storage", "No proper storage found! Please mount proper storage.");
         n->showInformation("a", "b");
@@ -44,7 +50,7 @@ private slots:
         QWidget window;
         window.show();
         MessageBoxCatcher catcher;
-        auto* n = NotificationManager::instance(&window);
+        auto* n = new NotificationManager(&window);
         n->setParentWidget(&window);
         const QString title = "Storage", text = "No proper storage found! Please mount proper storage.";
         error ? n->showError(title, text) : n->showInformation(title, text);
@@ -62,7 +68,7 @@ private slots:
     {
         QWidget window;
         window.show();
-        auto* n = NotificationManager::instance(&window);
+        auto* n = new NotificationManager(&window);
         n->setParentWidget(&window);
         n->showInformation("Login successful", "Serial number: A<br>B<br>C");
         QMessageBox* box = nullptr;
@@ -79,7 +85,7 @@ private slots:
         QWidget window;
         window.show();
         MessageBoxCatcher catcher;
-        auto* n = NotificationManager::instance(&window);
+        auto* n = new NotificationManager(&window);
         n->setParentWidget(&window);
 
         QThread worker;
