@@ -68,6 +68,9 @@ public:
     void setFtpPort(quint16 port);
     // Tests only: shorter waits for silent or unreachable players.
     void setTimeouts(int connectMs, int replyMs, int ftpMs);
+    // The command connection, for a caller that follows each player's answers itself (the command-line
+    // tool). It lives on the network thread: connect to it and invoke it queued only.
+    TcpClient* commandClient() const { return tcpClient; }
 
     // Download folder name for a player: its name unless that could leave the chosen directory or
     // is not a usable name; then its serial number.
