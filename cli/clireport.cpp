@@ -53,10 +53,11 @@ void CliReport::step(const QString& line)
 
 void CliReport::live(const QString& line)
 {
-    if (!m_terminal)
+    if (!m_terminal || (m_liveShown && line == m_liveLine))
         return;
     write(m_err, QStringLiteral("\r\033[K") + line);
     m_liveShown = true;
+    m_liveLine = line;
 }
 
 void CliReport::error(const QString& text)

@@ -56,6 +56,7 @@ private:
     bool m_json = false;
     bool m_terminal = false;
     bool m_liveShown = false;
+    QString m_liveLine;
     FILE* m_out;
     FILE* m_err;
 };

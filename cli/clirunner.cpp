@@ -303,10 +303,55 @@ void CliRunner::afterNetworkPass(std::function<void()> then)
         Qt::QueuedConnection);
 }
 
+void CliRunner::interrupt()
+{
+    if (m_finished)
+        return;
+    if (m_interrupted) {
+        m_report->error(tr("Stopped without waiting for the running player"));
+        if (Target* target = current(); target && m_stage != Stage::Idle) {
+            target->ok = false;
+            target->reason = tr("Interrupted before the player answered");
+        }
+        setStage(Stage::Idle);
+        m_current = m_targets.size() - 1;
+        nextPlayer();
+        return;
+    }
+    m_interrupted = true;
+    m_report->error(tr("Interrupted: players not yet begun are left out"));
+    switch (m_stage) {
+    case Stage::Search:
+        m_searchTimer.stop();
+        setStage(Stage::Idle);
+        m_current = -1;
+        nextPlayer();
+        return;
+    case Stage::Transfer:
+        // The transfer ends as failed ("cancelled"); its end is still waited for, though not for long.
+        m_services->connectionManager()->abortTransfer();
+        m_watchdog.start(5000);
+        return;
+    case Stage::Idle:
+        return; // the next player is about to be looked at
+    default:
+        fail(tr("Interrupted before the player answered"));
+        return;
+    }
+}
+
 void CliRunner::nextPlayer()
 {
     if (m_finished)
         return;
+    if (m_interrupted) {
+        for (Target& target : m_targets) {
+            if (!target.ok && target.reason.isEmpty()) {
+                target.found = false;
+                target.reason = tr("Not begun: interrupted");
+            }
+        }
+    }
     while (++m_current < m_targets.size()) {
         if (m_targets.at(m_current).found)
             break;
@@ -315,7 +360,7 @@ void CliRunner::nextPlayer()
         QVector<CliReport::Player> players;
         for (const Target& target : qAsConst(m_targets))
             players.append(target);
-        finish(m_report->printSummary(players));
+        finish(m_report->printSummary(players, m_interrupted ? tr("Interrupted") : QString()));
         return;
     }
     m_lastError.clear();

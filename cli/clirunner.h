@@ -32,6 +32,9 @@ public:
 
     // Starts the work; finished comes once, with the exit status.
     void start();
+    // Stops the run: the running transfer is cancelled, players not yet begun are left out, and the
+    // summary says so. A second call ends the run at once.
+    void interrupt();
 
 signals:
     void finished(int exitCode);
@@ -94,4 +97,5 @@ private:
     int m_fileIndex = 0;
     double m_lastShare = 0;
     bool m_finished = false;
+    bool m_interrupted = false;
 };

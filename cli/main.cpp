@@ -1,6 +1,7 @@
 #include "cliarguments.h"
 #include "clireport.h"
 #include "clirunner.h"
+#include "interruptnotifier.h"
 #include "mediumwriter.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,8 @@ int main(int argc, char* argv[])
             exitCode = code;
             QCoreApplication::exit(code);
         });
+        InterruptNotifier interrupts;
+        QObject::connect(&interrupts, &InterruptNotifier::interrupted, &runner, &CliRunner::interrupt);
         QTimer::singleShot(0, &runner, &CliRunner::start);
         app.exec();
     }

@@ -7,8 +7,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -296,6 +299,36 @@ private slots:
         QVERIFY(!entry.value(QStringLiteral("ok")).toBool());
         QVERIFY2(entry.value(QStringLiteral("reason")).toString().contains(TcpClient::noAnswerText()), run.describe());
         QCOMPARE(emu.events(serial, QStringLiteral("tcp"), QStringLiteral("login")).size(), 1);
+    }
+
+    void interruptedRunSaysWhatBecameOfEachPlayer()
+    {
+        PlayerEmulator emu;
+        PlayerEmulator::Player slow;
+        slow.faults = QJsonObject {{QStringLiteral("slow_answer"), 10}};
+        const QString first = emu.addPlayer(slow);
+        const QString second = emu.addPlayer({});
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+
+        QProcess tool;
+        tool.start(QStringLiteral(RYDECK_CLI_PATH),
+            {QStringLiteral("login"), QStringLiteral("--json"), QStringLiteral("--player"), first,
+                QStringLiteral("--player"), second});
+        QVERIFY(emu.waitForEvent(first, QStringLiteral("tcp"), QStringLiteral("login"), 10000));
+        QElapsedTimer clock;
+        clock.start();
+        tool.terminate(); // SIGTERM, as Ctrl-C's SIGINT
+        QVERIFY(tool.waitForFinished(5000));
+        QVERIFY(clock.elapsed() < 3000);
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        const QJsonObject document = QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
+        QCOMPARE(entryFor(document, first).value(QStringLiteral("reason")).toString(),
+            QStringLiteral("Interrupted before the player answered"));
+        QCOMPARE(entryFor(document, second).value(QStringLiteral("reason")).toString(),
+            QStringLiteral("Not begun: interrupted"));
+        QVERIFY(tool.readAllStandardError().contains("Interrupted"));
+        QCOMPARE(emu.events(second, QStringLiteral("tcp"), QStringLiteral("connect")).size(), 0);
     }
 
     void missingPlayerIsAFailureOfItsOwn()
