@@ -455,6 +455,7 @@ void CliRunner::startCommand()
             record->newDmx = m_options.dmx;
         m_fileIndex = 0;
         m_lastShare = 0;
+        m_transferFileCount = m_config ? m_uploadFileCount : 0;
         m_report->step(m_config ? tr("%1: sending %n file(s)", nullptr, m_uploadFileCount).arg(position())
                                 : tr("%1: sending label \"%2\" and DMX address %3")
                                       .arg(position(), record->newLabel)
@@ -466,6 +467,7 @@ void CliRunner::startCommand()
     case C::Download:
         m_fileIndex = 0;
         m_lastShare = 0;
+        m_transferFileCount = 0;
         m_downloadFolder.clear();
         device->files()->setPath(m_downloadDir);
         m_report->step(tr("%1: fetching the files").arg(position()));
@@ -590,7 +592,14 @@ void CliRunner::onAcknowledged()
 
 void CliRunner::onFilesList(const QByteArray& sn, const QVector<QByteArray>& files)
 {
-    if (m_options.command != CliOptions::Command::Files || m_stage != Stage::Command || !isCurrent(sn))
+    if (!isCurrent(sn))
+        return;
+    // A download starts with the list: it tells how many files the progress is counted in.
+    if (m_options.command == CliOptions::Command::Download && m_stage == Stage::Transfer) {
+        m_transferFileCount = files.size();
+        return;
+    }
+    if (m_options.command != CliOptions::Command::Files || m_stage != Stage::Command)
         return;
     QJsonArray names;
     QStringList lines;
@@ -633,21 +642,21 @@ void CliRunner::onTransferProgress(double share)
 {
     if (m_stage != Stage::Transfer)
         return;
+    const int count = m_transferFileCount;
     // Each file reports its own share of the set from 0 up; a smaller value starts the next file.
     if (m_fileIndex == 0 || share + 0.5 < m_lastShare) {
         ++m_fileIndex;
-        const QString file = m_options.command == CliOptions::Command::Upload && m_uploadFileCount > 0
-            ? tr("file %1 of %2").arg(m_fileIndex).arg(qMax(m_fileIndex, m_uploadFileCount))
-            : tr("file %1").arg(m_fileIndex);
+        const QString file = count > 0 ? tr("file %1 of %2").arg(m_fileIndex).arg(qMax(m_fileIndex, count))
+                                       : tr("file %1").arg(m_fileIndex);
         m_report->step(QStringLiteral("%1: %2").arg(position(), file));
     }
     m_lastShare = share;
-    if (m_options.command == CliOptions::Command::Upload && m_uploadFileCount > 0) {
-        const double whole = qMin(100.0, (m_fileIndex - 1) * 100.0 / m_uploadFileCount + share);
+    if (count > 0) {
+        const double whole = qBound(0.0, (m_fileIndex - 1) * 100.0 / count + share, 100.0);
         m_report->live(tr("%1: file %2 of %3, %4%")
                            .arg(position())
                            .arg(m_fileIndex)
-                           .arg(m_uploadFileCount)
+                           .arg(qMax(m_fileIndex, count))
                            .arg(int(std::floor(whole))));
     } else {
         m_report->live(tr("%1: file %2").arg(position()).arg(m_fileIndex));

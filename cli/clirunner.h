@@ -86,6 +86,7 @@ private:
     std::unique_ptr<BaseServices> m_services;
     std::unique_ptr<RyConfig> m_config; // upload: what is sent
     int m_uploadFileCount = 0;
+    int m_transferFileCount = 0; // of the running transfer; 0 while unknown
     QString m_downloadDir;
     QVector<Target> m_targets;
     int m_current = -1;

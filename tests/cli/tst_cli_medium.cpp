@@ -1,6 +1,6 @@
 // rydeck-cli on USB media: labelled tmpfs volumes in a private mount namespace, which the tool, started
 // from this process, shares.
-#include "clitool.h"
+#include "clirun.h"
 #include "filecrypt.h"
 #include "resetfiles.h"
 #include "ryconfig.h"

@@ -1,6 +1,6 @@
 // rydeck-cli against emulated players in the test network: what it prints, its exit status, and what
 // the players received.
-#include "clitool.h"
+#include "clirun.h"
 #include "playeremulator.h"
 #include "ryconfig.h"
 #include "tcpclient.h"

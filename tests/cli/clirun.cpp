@@ -1,4 +1,4 @@
-#include "clitool.h"
+#include "clirun.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
