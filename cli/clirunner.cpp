@@ -487,8 +487,12 @@ void CliRunner::startCommand()
         const quint16 port = device->udpControlPort();
         // Sent without answer: done once the network thread has sent it.
         afterNetworkPass([this, index, port, packet] {
-            if (m_current == index && m_stage == Stage::Command)
-                succeed(tr("packet %1 sent to port %2").arg(QString::fromLatin1(packet.toHex())).arg(port));
+            if (m_current != index || m_stage != Stage::Command)
+                return;
+            const QString hex = QString::fromLatin1(packet.toHex());
+            current()->extra.insert(QStringLiteral("packet"), hex);
+            current()->extra.insert(QStringLiteral("port"), port);
+            succeed(tr("packet %1 sent to port %2").arg(hex).arg(port));
         });
         return;
     }
