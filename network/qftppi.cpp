@@ -1,6 +1,6 @@
 #include "qftppi.h"
+#include "logging.h"
 
-#include <QDebug>
 #include <QTcpSocket>
 #include <QTextCodec>
 
@@ -137,7 +137,7 @@ void QFtpPI::abort()
     if (!isConnected())
         return;
     m_abortState = AbortStarted;
-    qDebug() << "ftp: send ABOR";
+    qCDebug(lcFtp) << "ftp: send ABOR";
     m_socket->write("ABOR\r\n");
     // The data are not wanted any more; dropping the data connection also ends an upload.
     if (m_currentCmd.startsWith(QLatin1String("STOR ")) || m_currentCmd.startsWith(QLatin1String("RETR "))
@@ -224,7 +224,7 @@ void QFtpPI::error(QAbstractSocket::SocketError e)
 
 void QFtpPI::dropConnection(int code, QString text)
 {
-    qDebug() << "ftp: connection dropped" << text;
+    qCWarning(lcFtp) << "ftp: connection dropped" << text;
     dtp.abortConnection();
     const bool wasBusy = m_busy;
     resetCommandState();
@@ -287,7 +287,7 @@ void QFtpPI::readyRead()
         const QString line = decode(m_socket->readLine());
         if (!m_inReply) {
             if (!validCode(line)) {
-                qDebug() << "ftp: bad reply" << line;
+                qCWarning(lcFtp) << "ftp: bad reply" << line;
                 QString shown = line.trimmed();
                 dropConnection(UnknownError, tr("Invalid reply from the server: %1").arg(shown));
                 return;
@@ -331,14 +331,14 @@ void QFtpPI::readyRead()
 
 void QFtpPI::replyTooLong(const QString& start)
 {
-    qDebug() << "ftp: reply too long";
+    qCWarning(lcFtp) << "ftp: reply too long";
     dropConnection(UnknownError, tr("Invalid reply from the server: %1").arg(start.trimmed() + QStringLiteral("...")));
 }
 
 void QFtpPI::processReply()
 {
     const int code = m_replyCode.toInt();
-    qDebug() << "ftp: reply" << code << m_replyText;
+    qCDebug(lcFtp) << "ftp: reply" << code << m_replyText;
 
     if (code == 421) {
         // Service closing: whatever runs cannot finish.
@@ -491,7 +491,7 @@ bool QFtpPI::onPassiveMode()
     const QHostAddress peer = m_socket->peerAddress();
     QHostAddress offeredAddress(offered);
     if (offeredAddress != peer && !(peer.isEqual(offeredAddress, QHostAddress::TolerantConversion)))
-        qDebug() << "ftp: passive address" << offered << "ignored, using" << peer.toString();
+        qCInfo(lcFtp) << "ftp: passive address" << offered << "ignored, using" << peer.toString();
     m_waitForDtpToConnect = true;
     dtp.connectToHost(peer, port);
     return true;
@@ -627,7 +627,7 @@ bool QFtpPI::startNextCmd()
         m_currentCmd = QStringLiteral("EPSV\r\n");
     m_state = Waiting;
     touch();
-    qDebug().noquote() << "ftp: send" << (m_currentCmd.startsWith(QLatin1String("PASS ")) ? QStringLiteral("PASS ***")
+    qCDebug(lcFtp).noquote() << "ftp: send" << (m_currentCmd.startsWith(QLatin1String("PASS ")) ? QStringLiteral("PASS ***")
                                                                                          : m_currentCmd.trimmed());
     m_socket->write(m_currentCmd.toUtf8());
     return true;

@@ -1,6 +1,6 @@
 #include "tcpclient.h"
+#include "logging.h"
 
-#include <QDebug>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -42,7 +42,7 @@ TcpClient::TcpClient(QObject* parent)
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::onDisconnected);
     connect(m_socket, &QTcpSocket::connected, this, [this] {
         m_connectTimer->stop();
-        qDebug() << "tcp: connected to" << m_currentHost;
+        qCDebug(lcTcp) << "tcp: connected to" << m_currentHost;
         schedulePump();
     });
     connect(m_socket, &QTcpSocket::bytesWritten, this, &TcpClient::onBytesWritten);
@@ -75,7 +75,7 @@ void TcpClient::setConnectTimeout(int ms)
 bool TcpClient::connectToHost(QString host)
 {
     if (host == m_currentHost && m_queue.isEmpty())
-        qDebug() << "already connected to:" << host;
+        qCDebug(lcTcp) << "already connected to:" << host;
     m_target = host;
     m_queue.enqueue({host, QByteArray()});
     pump();
@@ -92,7 +92,7 @@ void TcpClient::disconnectFromHost()
 void TcpClient::sendDatagram(QByteArray datagram)
 {
     if (m_target.isEmpty()) {
-        qDebug() << "tcp: no host for" << datagram.size() << "bytes";
+        qCWarning(lcTcp) << "tcp: no host for" << datagram.size() << "bytes";
         return;
     }
     m_queue.enqueue({m_target, datagram});
@@ -168,7 +168,7 @@ void TcpClient::closeSocket()
 void TcpClient::switchTo(const QString& host)
 {
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
-        qDebug() << "tcp: disconnect from" << m_currentHost;
+        qCDebug(lcTcp) << "tcp: disconnect from" << m_currentHost;
     closeSocket();
     m_connectTimer->stop();
     m_replyTimer->stop();
@@ -179,7 +179,7 @@ void TcpClient::switchTo(const QString& host)
     m_currentHost = host;
     if (host.isEmpty())
         return;
-    qDebug() << "tcp: connect to" << host;
+    qCDebug(lcTcp) << "tcp: connect to" << host;
     m_connectTimer->start();
     m_socket->connectToHost(host, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
@@ -202,7 +202,7 @@ void TcpClient::write(const QByteArray& message)
     if (expectsReply(message.at(0)) && m_awaiting++ == 0)
         m_replyTimer->start();
     const qint64 accepted = m_socket->write(message);
-    qDebug() << "tcp: send" << accepted << "bytes";
+    qCDebug(lcTcp) << "tcp: send" << accepted << "bytes";
 }
 
 void TcpClient::onError(QAbstractSocket::SocketError error)
@@ -223,14 +223,14 @@ void TcpClient::onDisconnected()
                  : tr("The device closed the connection"));
         return;
     }
-    qDebug() << "tcp: closed by" << m_currentHost;
+    qCDebug(lcTcp) << "tcp: closed by" << m_currentHost;
     schedulePump();
 }
 
 void TcpClient::fail(const QString& reason)
 {
     const QString host = m_currentHost;
-    qDebug() << "tcp: connection error" << host << reason;
+    qCWarning(lcTcp) << "tcp: connection error" << host << reason;
     m_connectTimer->stop();
     m_replyTimer->stop();
     closeSocket();
@@ -255,7 +255,7 @@ void TcpClient::notify(bool error, const QString& title, const QString& text)
 void TcpClient::onReadyRead()
 {
     const QByteArray bytes = m_socket->readAll();
-    qDebug() << "read:" << bytes.size();
+    qCDebug(lcTcp) << "read:" << bytes.size();
     handleBytes(bytes);
 }
 
@@ -373,7 +373,7 @@ void TcpClient::handleBytes(const QByteArray& bytes)
         const QByteArray rest = QByteArray::fromRawData(m_buffer.constData() + offset, m_buffer.size() - offset);
         const int length = messageLength(rest, &m_scan);
         if (length < 0) {
-            qDebug() << "tcp: unusable message, dropped" << rest.size() << "bytes";
+            qCWarning(lcTcp) << "tcp: unusable message, dropped" << rest.size() << "bytes";
             offset = m_buffer.size();
             m_scan = Scan();
             break;
@@ -409,7 +409,7 @@ void TcpClient::handleRefusal(const QByteArray& message)
 {
     if (quint8(message.at(1)) != 0x0C)
         return;  // only "not authorised" is acted on
-    qDebug() << "Unauthorized!";
+    qCDebug(lcTcp) << "Unauthorized!";
     notify(true, tr("Configurator unauthorized"), tr("You are authorized to device! Please log in first."));
     emit unauthorized(m_currentHost);
 }
@@ -455,7 +455,7 @@ TcpClient::ResultHandler TcpClient::resultHandler(quint8 status)
 
 void TcpClient::handleResult(const QByteArray& message)
 {
-    qDebug() << "---tcp response---";
+    qCDebug(lcTcp) << "---tcp response---";
     const ResultHandler handler = resultHandler(quint8(message.at(1)));
     if (handler)
         (this->*handler)(serial(message, 2), message);
@@ -463,7 +463,7 @@ void TcpClient::handleResult(const QByteArray& message)
 
 void TcpClient::onLoginAccepted(const QByteArray& sn, const QByteArray&)
 {
-    qDebug() << "login to device";
+    qCDebug(lcTcp) << "login to device";
     notify(false, tr("Login successful"),
            tr("Successfully logged in device (serial number): %1").arg(QString::fromUtf8(sn)));
     emit loginSucceeded(true, sn);
@@ -471,7 +471,7 @@ void TcpClient::onLoginAccepted(const QByteArray& sn, const QByteArray&)
 
 void TcpClient::onLoginRefused(const QByteArray& sn, const QByteArray&)
 {
-    qDebug() << "wrong password";
+    qCDebug(lcTcp) << "wrong password";
     notify(true, tr("Login failed"),
            tr("Cannot logged in device (serial number) %1: wrong password").arg(QString::fromUtf8(sn)));
     emit loginSucceeded(false, sn);
@@ -479,7 +479,7 @@ void TcpClient::onLoginRefused(const QByteArray& sn, const QByteArray&)
 
 void TcpClient::onNetworkApplied(const QByteArray& sn, const QByteArray&)
 {
-    qDebug() << "Device(sn)" << sn << "network refreshed";
+    qCDebug(lcTcp) << "Device(sn)" << sn << "network refreshed";
     notify(false, tr("Network settings set"),
            tr("Successfully set Network configuration in device (serial number): %1").arg(QString::fromUtf8(sn)));
     emit startSearchDevice();
@@ -487,21 +487,21 @@ void TcpClient::onNetworkApplied(const QByteArray& sn, const QByteArray&)
 
 void TcpClient::onPasswordChanged(const QByteArray& sn, const QByteArray&)
 {
-    qDebug() << "Password set for:" << sn;
+    qCDebug(lcTcp) << "Password set for:" << sn;
     notify(false, tr("Password changed"),
            tr("Successfully changed password for device (serial number): %1").arg(QString::fromUtf8(sn)));
 }
 
 void TcpClient::onPasswordRefused(const QByteArray& sn, const QByteArray&)
 {
-    qDebug() << "Input wrong old password for:" << sn;
+    qCDebug(lcTcp) << "Input wrong old password for:" << sn;
     notify(true, tr("Password changed"),
            tr("Cannot changed password for device (serial number) %1: wrong password").arg(QString::fromUtf8(sn)));
 }
 
 void TcpClient::onRebootAccepted(const QByteArray& sn, const QByteArray&)
 {
-    qDebug() << "Reboot device:" << sn;
+    qCDebug(lcTcp) << "Reboot device:" << sn;
     notify(false, tr("Reboot device"), tr("Successfully reboot device (serial number): %1").arg(QString::fromUtf8(sn)));
     emit startSearchDevice();
 }
@@ -527,18 +527,18 @@ void TcpClient::onFileList(const QByteArray& sn, const QByteArray& message)
         files.append(message.mid(pos, int(length)));
         pos += int(length);
     }
-    qDebug() << "Received file from sn:" << sn;
+    qCDebug(lcTcp) << "Received file from sn:" << sn;
     emit filesListReceived(sn, files);
 }
 
 void TcpClient::onFilesAccepted(const QByteArray&, const QByteArray&)
 {
-    qDebug() << "File correct received";
+    qCDebug(lcTcp) << "File correct received";
     emit fileSent(true);
 }
 
 void TcpClient::onFilesRejected(const QByteArray&, const QByteArray&)
 {
-    qDebug() << "File received failed";
+    qCDebug(lcTcp) << "File received failed";
     emit fileSent(false);
 }
