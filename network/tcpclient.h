@@ -97,6 +97,7 @@ private:
     void onError(QAbstractSocket::SocketError error);
     void onDisconnected();
     void fail(const QString& reason);
+
     // Messages by class (first byte); results (class 0x03) by status.
     struct MessageClass;
     using ResultHandler = void (TcpClient::*)(const QByteArray& sn, const QByteArray& message);
