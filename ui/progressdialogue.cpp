@@ -1,5 +1,6 @@
 #include "progressdialogue.h"
 #include "ui_progressdialogue.h"
+#include "uilogging.h"
 
 #include "connectionmanager.h"
 #include "device.h"
@@ -10,7 +11,6 @@
 #include "sendbackgroundaction.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QListWidgetItem>
 #include <QTimer>
 
@@ -122,7 +122,7 @@ void ProgressDialogue::onTransferFinished(QString sn, bool ok, QString reason)
 {
     const int row = currentRow();
     if (!running || row < 0 || sn != serials.value(row)) {
-        qDebug() << "Progress: result ignored for" << sn << ok << reason;
+        qCDebug(lcUi) << "Progress: result ignored for" << sn << ok << reason;
         return;
     }
     finishCurrent(ok, reason);
