@@ -117,7 +117,7 @@ void CliArguments::addOptions(QCommandLineParser& parser, CliOptions::Command co
 {
     using C = CliOptions::Command;
     parser.addOption({opt("json"), tr("Print the result as one JSON document.")});
-    parser.addOption({opt("verbose"), tr("Print the diagnostic messages of the network layer.")});
+    parser.addOption({opt("verbose"), tr("Print every diagnostic line of the network layer (categories rydeck.*).")});
     // The medium tasks address no player.
     const bool players = command != C::UsbWrite && command != C::ResetFile;
     if (players) {

@@ -27,9 +27,10 @@ int main(int argc, char* argv[])
     case CliArguments::Outcome::Run:
         break;
     }
-    // The network layer's diagnostics are for --verbose (QT_LOGGING_RULES still wins).
-    if (!options.verbose)
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    // The base layer's diagnostics (categories rydeck.*) would mix with the tool's own lines: warnings only,
+    // unless --verbose asks for all of them. QT_LOGGING_RULES still wins.
+    QLoggingCategory::setFilterRules(
+        options.verbose ? QStringLiteral("rydeck.*.debug=true") : QStringLiteral("*.debug=false\n*.info=false"));
 
     CliReport report(options.commandName, options.json);
     if (options.command == CliOptions::Command::UsbWrite)
