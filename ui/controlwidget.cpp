@@ -1,4 +1,5 @@
 #include "controlwidget.h"
+#include "controlpacket.h"
 #include "ui_controlwidget.h"
 #include "uilogging.h"
 
@@ -9,8 +10,10 @@ namespace {
 // Channel indexes inside the packet body.
 enum Channel { PlaybackChannel = 0, TrackChannel = 1, ModeChannel = 2, VolumeChannel = 3 };
 
-const quint8 controlValues[] = {0xC0, 0x60, 0x20};              // play, pause, stop
-const quint8 modeValues[] = {0x20, 0x60, 0xA0, 0xDD, 0xFD};     // single, loop single, playlist, loop playlist, shuffle
+// In the order of the buttons' ids.
+const quint8 controlValues[] = {ControlPacket::Play, ControlPacket::Pause, ControlPacket::Stop};
+const quint8 modeValues[] = {ControlPacket::Single, ControlPacket::LoopSingle, ControlPacket::Playlist,
+    ControlPacket::LoopPlaylist, ControlPacket::Shuffle};
 }
 
 ControlWidget::ControlWidget(QWidget* parent)
@@ -67,12 +70,8 @@ void ControlWidget::done(int result)
 
 void ControlWidget::sendValues()
 {
-    QByteArray pkt;
-    pkt.reserve(5 + channelValues.size());
-    pkt.append("ry512", 5);
-    for (quint8 value : qAsConst(channelValues))
-        pkt.append(char(value));
-    emit sendChannels(pkt);
+    emit sendChannels(ControlPacket::build(channelValues[PlaybackChannel], channelValues[TrackChannel],
+        channelValues[ModeChannel], channelValues[VolumeChannel]));
 }
 
 void ControlWidget::controlToggled(int _id, bool _checked)
@@ -107,7 +106,7 @@ void ControlWidget::volumeChanged(int _vol)
 void ControlWidget::trackChanged(int _value)
 {
     ui->lTrack->setText(tr("Track: %1").arg(_value));
-    const quint8 byte = quint8((_value * 3) & 0xFF);
+    const quint8 byte = ControlPacket::trackByte(_value);
     qCDebug(lcUi) << "Track:" << _value;
     qCDebug(lcUi) << "Track value:" << byte;
     channelValues[TrackChannel] = byte;
