@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -136,6 +138,48 @@ class TestConnectionManager : public QObject
                                   Qt::BlockingQueuedConnection);
     }
 
+    // Eight players of serial numbers `prefix` + 00..07, logged in; `change` may alter a profile.
+    QStringList eightPlayers(PlayerEmulator& emu, const QString& prefix,
+                             const std::function<void(int, PlayerEmulator::Player&)>& change)
+    {
+        for (int i = 0; i < 8; ++i) {
+            PlayerEmulator::Player p;
+            p.serial = QStringLiteral("%1%2").arg(prefix).arg(i, 2, 10, QLatin1Char('0'));
+            p.password = "pw";
+            change(i, p);
+            emu.addPlayer(p);
+        }
+        if (!emu.start() || !search(emu))
+            return {};
+        for (const QString& sn : emu.serials()) {
+            if (!login(emu, sn, "pw"))
+                return {};
+        }
+        return emu.serials();
+    }
+
+    // Most players whose upload ran at the same time: from 0x0A to the answer to 0x09.
+    static int mostAtOnce(PlayerEmulator& emu, const QStringList& serials)
+    {
+        QVector<QPair<double, int>> edges;
+        for (const QString& sn : serials) {
+            const auto start = emu.events(sn, "tcp", "upload-starting");
+            auto end = emu.events(sn, "tcp", "upload-accepted");
+            end += emu.events(sn, "tcp", "upload-rejected");
+            if (start.isEmpty() || end.isEmpty())
+                continue;
+            edges.append({start.first().value("t").toDouble(), +1});
+            edges.append({end.first().value("t").toDouble(), -1});
+        }
+        // An end and a start at the same moment do not overlap.
+        std::sort(edges.begin(), edges.end());
+        int now = 0;
+        int most = 0;
+        for (const auto& edge : qAsConst(edges))
+            most = qMax(most, now += edge.second);
+        return most;
+    }
+
     // Outcomes stay single: nothing more arrives once the players are done.
     static void expectNoMore(SignalRecorder& spy, int count)
     {
@@ -165,6 +209,7 @@ private slots:
         if (!PlayerEmulator::available(&why))
             QSKIP(qPrintable(why));
         setTimeouts(5000, 15000, 30000);
+        manager->setParallelTransfers(1);
     }
 
     void searchFindsEveryPlayer()
@@ -515,6 +560,153 @@ private slots:
         // Nothing beside the chosen folder.
         QCOMPARE(QDir(outer.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"downloads"});
         expectNoMore(finished, 3);
+    }
+
+    // Eight players, four at once, all asked for together: each receives exactly its own files
+    // between its own 0x0A and 0x09, each has one outcome, and the one that rejects fails alone.
+    void parallelUploadsToEightPlayers()
+    {
+        PlayerEmulator emu;
+        const int rejecting = 5;
+        const QStringList serials = eightPlayers(emu, "SNP1", [](int i, PlayerEmulator::Player& p) {
+            p.ftpRate = 2e6;  // slow players, as in the field: the transfers overlap
+            if (i == rejecting)
+                p.faults = QJsonObject{{"reject_uploads", true}};
+        });
+        QCOMPARE(serials.size(), 8);
+        QMap<QString, int> configOf;
+        QMap<QString, QVector<QByteArray>> contentsOf;
+        for (const QString& sn : serials) {
+            QVector<QByteArray> contents;
+            device(sn)->foundDevice()->newConfiguration = makeConfiguration(2, 300 * 1024, &contents);
+            configOf.insert(sn, configs);
+            contentsOf.insert(sn, contents);
+        }
+        manager->setParallelTransfers(4);
+        QCOMPARE(manager->parallelTransfers(), 4);
+        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder sent(manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
+        SignalRecorder progress(manager, &ConnectionManager::transferProgress, Qt::QueuedConnection);
+        for (const QString& sn : serials)
+            queue->addAction(new SendAction(device(sn)));
+        QVERIFY(finished.waitFor(8, 30000));
+
+        QMap<QString, QVariantList> outcomes;
+        for (int i = 0; i < finished.size(); ++i)
+            outcomes.insert(finished[i][0].toString(), finished[i]);
+        QCOMPARE(outcomes.keys(), serials);  // one each, for every player
+        for (int i = 0; i < 8; ++i) {
+            const QVariantList& outcome = outcomes.value(serials[i]);
+            QCOMPARE(outcome[1].toBool(), i != rejecting);
+            QCOMPARE(outcome[2].toString().isEmpty(), i != rejecting);
+        }
+        QCOMPARE(sent.size(), 8);
+
+        for (const QString& sn : serials) {
+            const auto starting = emu.events(sn, "tcp", "upload-starting");
+            const auto finishing = emu.events(sn, "tcp", "upload-finished");
+            const auto ftpConnect = emu.events(sn, "ftp", "connect");
+            QCOMPARE(starting.size(), 1);
+            QCOMPARE(finishing.size(), 1);
+            QCOMPARE(ftpConnect.size(), 1);
+            const int from = starting[0].value("seq").toInt();
+            const int to = finishing[0].value("seq").toInt();
+            QVERIFY(from < ftpConnect[0].value("seq").toInt());
+            QStringList stored;
+            for (const QJsonObject& c : emu.events(sn, "ftp", "command")) {
+                if (c.value("cmd").toString() != "STOR")
+                    continue;
+                stored << c.value("arg").toString();
+                QVERIFY2(from < c.value("seq").toInt() && c.value("seq").toInt() < to, qPrintable(sn));
+            }
+            const int n = configOf.value(sn);
+            const QStringList own{"config.ini", QStringLiteral("c%1-clip0.mp4").arg(n),
+                                  QStringLiteral("c%1-clip1.mp4").arg(n)};
+            QCOMPARE(stored, own);
+            const QDir home(emu.homeDir(sn));
+            QStringList there = home.entryList(QDir::Files);
+            there.sort();
+            QStringList expected = own;
+            expected.sort();
+            QCOMPARE(there, expected);
+            for (int i = 0; i < 2; ++i)
+                QCOMPARE(readAll(home.filePath(own[i + 1])), contentsOf.value(sn)[i]);
+            QVERIFY(readAll(home.filePath("config.ini")).contains("devname="));
+            // Each player's own progress, ending with all of its bytes.
+            qint64 done = -1;
+            qint64 total = -1;
+            for (int i = 0; i < progress.size(); ++i) {
+                if (progress[i][0].toString() == sn) {
+                    done = progress[i][1].toLongLong();
+                    total = progress[i][2].toLongLong();
+                }
+            }
+            QVERIFY2(total >= 2 * 300 * 1024 && done == total, qPrintable(QStringLiteral("%1 %2 %3").arg(sn).arg(done).arg(total)));
+        }
+        QCOMPARE(mostAtOnce(emu, serials), 4);
+        expectNoMore(finished, 8);
+    }
+
+    // Cancelling while four players run ends all eight at once; no FTP connection stays open, no
+    // player is told the upload finished, and the ones that had not started never heard of it.
+    void cancelWithFourRunning()
+    {
+        PlayerEmulator emu;
+        const QStringList serials = eightPlayers(emu, "SNP2", [](int, PlayerEmulator::Player& p) {
+            p.ftpRate = 1e6;
+        });
+        QCOMPARE(serials.size(), 8);
+        const QString config = makeConfiguration(1, 4 * 1024 * 1024);
+        for (const QString& sn : serials)
+            device(sn)->foundDevice()->newConfiguration = config;
+        manager->setParallelTransfers(4);
+        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        for (const QString& sn : serials)
+            queue->addAction(new SendAction(device(sn)));
+        auto storing = [&] {
+            int count = 0;
+            for (const QString& sn : serials) {
+                for (const QJsonObject& c : emu.events(sn, "ftp", "command"))
+                    count += c.value("cmd").toString() == "STOR" && c.value("arg").toString() != "config.ini";
+            }
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(storing(), 4, 15000);
+        QCOMPARE(finished.size(), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        QMetaObject::invokeMethod(manager, "abortTransfer", Qt::QueuedConnection);
+        QVERIFY(finished.waitFor(8, 5000));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QSet<QString> ended;
+        for (int i = 0; i < finished.size(); ++i) {
+            ended << finished[i][0].toString();
+            QCOMPARE(finished[i][1].toBool(), false);
+            QCOMPARE(finished[i][2].toString(), QString("cancelled"));
+        }
+        QCOMPARE(ended.size(), 8);
+        for (int i = 0; i < 8; ++i) {
+            const QString& sn = serials[i];
+            if (i < 4) {
+                QCOMPARE(emu.events(sn, "tcp", "upload-starting").size(), 1);
+                QVERIFY2(emu.waitForEvent(sn, "ftp", "disconnect", 5000), qPrintable(sn));
+            } else {
+                QCOMPARE(emu.events(sn, "tcp", "upload-starting").size(), 0);
+                QCOMPARE(emu.events(sn, "ftp", "connect").size(), 0);
+            }
+            QCOMPARE(emu.events(sn, "tcp", "upload-finished").size(), 0);
+        }
+        expectNoMore(finished, 8);
+
+        // Nothing is left over: the next transfers run as usual.
+        for (const QString& sn : serials.mid(0, 2)) {
+            device(sn)->foundDevice()->newConfiguration = "UNSELECTED";
+            queue->addAction(new SendAction(device(sn)));
+        }
+        QVERIFY(finished.waitFor(10, 10000));
+        QCOMPARE(finished[8][1].toBool(), true);
+        QCOMPARE(finished[9][1].toBool(), true);
     }
 
     void downloadFolderNames_data()
