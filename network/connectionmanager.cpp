@@ -441,10 +441,13 @@ void ConnectionManager::setStage(const TransferPtr& t, Transfer::Stage stage)
     t->stage = stage;
     if (!t->stageTimer)
         return;
-    if (stage == Transfer::Ftp || stage == Transfer::Idle)
+    if (stage == Transfer::Ftp || stage == Transfer::Idle) {
         t->stageTimer->stop();
-    else
-        t->stageTimer->start();
+        return;
+    }
+    // A command waits on the shared command connection behind those of the other running players,
+    // each bounded by the command client's own time-outs.
+    t->stageTimer->start(CommandStageTimeoutMs * qMax(1, m_running.size()));
 }
 
 void ConnectionManager::finishTransfer(const TransferPtr& t, bool ok, const QString& reason)
@@ -617,7 +620,7 @@ void ConnectionManager::onMessageWritten(const QString& host, quint8 code)
         if (t->stage == Transfer::AwaitAnswer && code == DeviceCommands::UploadFinished && t->stageTimer) {
             // The wait for the answer counts from the moment the command left, not from the moment
             // it was queued behind other players' commands.
-            t->stageTimer->start();
+            t->stageTimer->start(CommandStageTimeoutMs);
             continue;
         }
         if (t->stage != Transfer::AwaitWritten)

@@ -180,6 +180,26 @@ class TestConnectionManager : public QObject
         return most;
     }
 
+    // Most players whose files were being sent at the same time: from the file list to its last file.
+    static int mostAtOnceDownloading(PlayerEmulator& emu, const QStringList& serials)
+    {
+        QVector<QPair<double, int>> edges;
+        for (const QString& sn : serials) {
+            const auto start = emu.events(sn, "tcp", "file-list");
+            const auto sent = emu.events(sn, "ftp", "file-sent");
+            if (start.isEmpty() || sent.isEmpty())
+                continue;
+            edges.append({start.first().value("t").toDouble(), +1});
+            edges.append({sent.last().value("t").toDouble(), -1});
+        }
+        std::sort(edges.begin(), edges.end());
+        int now = 0;
+        int most = 0;
+        for (const auto& edge : qAsConst(edges))
+            most = qMax(most, now += edge.second);
+        return most;
+    }
+
     // Outcomes stay single: nothing more arrives once the players are done.
     static void expectNoMore(SignalRecorder& spy, int count)
     {
@@ -645,6 +665,99 @@ private slots:
         }
         QCOMPARE(mostAtOnce(emu, serials), 4);
         expectNoMore(finished, 8);
+    }
+
+    // A player that stops answering among four at once fails alone, in bounded time; the others'
+    // commands get through after it.
+    void silentPlayerAmongFourFailsAlone()
+    {
+        PlayerEmulator emu;
+        QStringList serials;
+        for (int i = 0; i < 4; ++i) {
+            PlayerEmulator::Player p;
+            p.serial = QStringLiteral("SNP30%1").arg(i);
+            p.password = "pw";
+            p.ftpRate = 2e6;
+            serials << emu.addPlayer(p);
+        }
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        for (const QString& sn : serials)
+            QVERIFY(login(emu, sn, "pw"));
+        const QString config = makeConfiguration(2, 300 * 1024);
+        for (const QString& sn : serials)
+            device(sn)->foundDevice()->newConfiguration = config;
+        setTimeouts(1500, 1500, 3000);
+        emu.setFaults(serials[0], {{"no_answer", true}});
+        manager->setParallelTransfers(4);
+        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString& sn : serials)
+            queue->addAction(new SendAction(device(sn)));
+        QVERIFY(finished.waitFor(4, 20000));
+        QVERIFY2(clock.elapsed() < 20000, "bounded time");
+        QMap<QString, QVariantList> outcomes;
+        for (int i = 0; i < finished.size(); ++i)
+            outcomes.insert(finished[i][0].toString(), finished[i]);
+        QCOMPARE(outcomes.size(), 4);
+        QCOMPARE(outcomes.value(serials[0])[1].toBool(), false);
+        QVERIFY(!outcomes.value(serials[0])[2].toString().isEmpty());
+        for (const QString& sn : serials.mid(1)) {
+            QCOMPARE(outcomes.value(sn), (QVariantList{sn, true, QString()}));
+            QCOMPARE(emu.events(sn, "tcp", "upload-accepted").size(), 1);
+        }
+        expectNoMore(finished, 4);
+    }
+
+    // Four downloads at once: each player's files land in its own folder, and each player's
+    // configuration report comes right before its own end, as the window pairs them.
+    void parallelDownloads()
+    {
+        PlayerEmulator emu;
+        QStringList serials;
+        for (int i = 0; i < 4; ++i) {
+            PlayerEmulator::Player p;
+            p.name = QStringLiteral("Stage %1").arg(i);
+            p.serial = QStringLiteral("SNP40%1").arg(i);
+            p.password = "pw";
+            p.ftpRate = 2e6;
+            p.files.insert("config.ini", playerIni(p.name));
+            p.files.insert(QStringLiteral("clip%1.mp4").arg(i), pattern(400000, char(i)));
+            serials << emu.addPlayer(p);
+        }
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        QTemporaryDir target;
+        for (const QString& sn : serials) {
+            QVERIFY(login(emu, sn, "pw"));
+            device(sn)->files()->setPath(target.path());
+        }
+        manager->setParallelTransfers(4);
+        SignalRecorder ends(this);
+        ends.record(manager, &ConnectionManager::configDownloaded,
+                    [](bool ok, QString path) { return QStringLiteral("config %1 %2").arg(ok).arg(path); },
+                    Qt::QueuedConnection);
+        ends.record(manager, &ConnectionManager::transferFinished,
+                    [](QString sn, bool ok, QString) { return QStringLiteral("end %1 %2").arg(sn).arg(ok); },
+                    Qt::QueuedConnection);
+        for (const QString& sn : serials)
+            queue->addAction(new ReceiveAction(emu.address(sn)));
+        QVERIFY(ends.waitFor(8, 20000));
+        QStringList names;
+        for (int i = 0; i < 8; i += 2) {
+            const QString end = ends.lines()[i + 1];
+            QVERIFY2(end.startsWith("end SNP40") && end.endsWith(" 1"), qPrintable(end));
+            const int n = end.mid(9, 1).toInt();
+            QCOMPARE(ends.lines()[i], QStringLiteral("config 1 %1/Stage %2/config.ini").arg(target.path()).arg(n));
+            names << QStringLiteral("Stage %1").arg(n);
+            const QDir folder(target.filePath(names.last()));
+            QCOMPARE(folder.entryList(QDir::Files), (QStringList{QStringLiteral("clip%1.mp4").arg(n), "config.ini"}));
+            QCOMPARE(readAll(folder.filePath(QStringLiteral("clip%1.mp4").arg(n))), pattern(400000, char(n)));
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList{"Stage 0", "Stage 1", "Stage 2", "Stage 3"}));
+        QCOMPARE(mostAtOnceDownloading(emu, serials), 4);
     }
 
     // Cancelling while four players run ends all eight at once; no FTP connection stays open, no
