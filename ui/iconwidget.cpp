@@ -15,9 +15,9 @@ IconWidget::IconWidget(QWidget* parent)
     timer->start(100);
 }
 
-void IconWidget::setIcon(const QString& iconSrc)
+void IconWidget::setIcon(const QString& source)
 {
-    this->iconSrc = iconSrc;
+    iconSrc = source;
     m_progress = -1;
     animating = false;
     timer->stop();

@@ -19,30 +19,30 @@ const char* const passedIcon = ":/graphics/status_icon/passed.svg";
 const char* const failedIcon = ":/graphics/status_icon/failed.svg";
 }
 
-ProgressDialogue::ProgressDialogue(const QVector<Device*>& devices, ProgressDialogueMode mode, QWidget* parent)
+ProgressDialogue::ProgressDialogue(const QVector<Device*>& players, ProgressDialogueMode transferMode, QWidget* parent)
     : QDialog(parent)
-    , mode(mode)
+    , mode(transferMode)
     , ui(new Ui::ProgressDialogue)
     , queue(DeviceActionQueue::instance())
 {
     ui->setupUi(this);
-    for (Device* device : devices) {
-        this->devices << QPointer<Device>(device);
+    for (Device* device : players) {
+        devices << QPointer<Device>(device);
         serials << (device ? device->sn() : QString());
     }
-    m_rowDone.fill(false, devices.size());
+    m_rowDone.fill(false, players.size());
 
     ui->lDescription->setText(mode == DownloadMode ? tr("Download files from devices:")
                                                    : tr("Upload files to devices:"));
     ui->lWDevices->setSpacing(2);
-    for (Device* device : devices) {
+    for (Device* device : players) {
         auto* row = new DeviceProgressWidget(device ? device->deviceName() : QString(), ui->lWDevices);
         auto* item = new QListWidgetItem(ui->lWDevices);
         item->setSizeHint(QSize(row->sizeHint().width(), 50));
         ui->lWDevices->setItemWidget(item, row);
     }
-    ui->lWDevices->setCurrentRow(devices.isEmpty() ? -1 : 0);
-    running = !devices.isEmpty();
+    ui->lWDevices->setCurrentRow(players.isEmpty() ? -1 : 0);
+    running = !players.isEmpty();
     ui->pbCancel->setEnabled(running);
     ui->pbClose->setEnabled(!running);
     ui->sbParallel->setRange(1, ConnectionManager::MaxParallelTransfers);
