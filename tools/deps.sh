@@ -19,7 +19,7 @@ run_packages=(
 test_packages=(
     qml-module-qttest
     iproute2 util-linux python3 python3-pyftpdlib vsftpd openssl curl xvfb x11-apps imagemagick xdotool
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format
 )
 
 case "$what" in

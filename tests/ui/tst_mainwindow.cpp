@@ -130,7 +130,7 @@ private slots:
         if (language == 1)
             QVERIFY(AppSetup::applyLanguage(translator, 1));
         {
-            MainWindow w;
+            FixtureWindow w;
             if (smallest)
                 w.resize(1, 1); // held at the least size the window allows
             w.show();
