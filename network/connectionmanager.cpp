@@ -223,12 +223,12 @@ void ConnectionManager::sendNewPassword(QString host, QString oldPassword, QStri
     QMetaObject::invokeMethod(this, [this, host, message] { sendQueued(host, message); }, Qt::QueuedConnection);
 }
 
-void ConnectionManager::rebootDevice(QVector<QString> hosts)
+void ConnectionManager::rebootDevice(QVector<QString> targets)
 {
     const QByteArray message = DeviceCommands::single(DeviceCommands::Reboot);
     // The command client moves to the next host only once the previous one has answered.
-    auto send = [this, hosts, message] {
-        for (const QString& host : hosts) {
+    auto send = [this, targets, message] {
+        for (const QString& host : targets) {
             tcpClient->connectToHost(host);
             tcpClient->sendDatagram(message);
         }
