@@ -58,7 +58,9 @@ signals:
     void parallelTransfersChanged(int count);
 
 public slots:
+    // The end of the first running transfer, without a player's serial number.
     void onActionFinished(bool ok);
+    // Percent shares of the running transfer, added up on the bar (one player at a time).
     void onTransferProgressChanged(double progress);
     // Bytes moved for one player, of its total (0: not known yet).
     void onPlayerProgress(QString sn, qint64 done, qint64 total);
