@@ -4,9 +4,9 @@
 #include "configstore.h"
 #include "notificationmanager.h"
 #include "progressdialoguemode.h"
+#include "uilogging.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QFile>
 #include <QMetaType>
 #include <QSettings>
@@ -49,7 +49,7 @@ QString loadStyleSheet(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "style sheet: cannot open" << path;
+        qCWarning(lcUi) << "style sheet: cannot open" << path;
         return QString();
     }
     QByteArray bytes = file.readAll();
@@ -80,7 +80,7 @@ bool applyLanguage(QTranslator& translator, int language)
         return true;
     case 1:
         if (!translator.load(QStringLiteral("polish.qm"), QStringLiteral(":/translations")))
-            qDebug() << "translation: polish.qm not loaded";
+            qCWarning(lcUi) << "translation: polish.qm not loaded";
         QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
         QCoreApplication::installTranslator(&translator);
         return true;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QTimer>
 #include <cstdio>
@@ -52,7 +53,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "discoverybench: refusing to broadcast: not inside a test network namespace\n");
         return 2;
     }
-    if (!parser.isSet("verbose"))
+    if (parser.isSet("verbose"))
+        QLoggingCategory::setFilterRules(QStringLiteral("rydeck.*.debug=true"));  // off by default
+    else
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
             if (type != QtDebugMsg)
                 std::fprintf(stderr, "%s\n", qPrintable(msg));

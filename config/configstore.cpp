@@ -1,9 +1,9 @@
 #include "configstore.h"
 #include "configfileslist.h"
+#include "logging.h"
 #include "ryconfig.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -187,7 +187,7 @@ bool ConfigStore::load()
             const QString aside = filePath() + QStringLiteral(".damaged");
             QFile::remove(aside);
             const bool moved = QFile::rename(filePath(), aside);
-            qDebug() << "config store: cannot read" << filePath() << error << "moved aside:" << moved;
+            qCWarning(lcStorage) << "config store: cannot read" << filePath() << error << "moved aside:" << moved;
             emit failed(tr("Configurations"),
                 moved ? tr("The kept configurations could not be read (%1). The file was put aside as %2.")
                             .arg(error, QDir::toNativeSeparators(aside))
@@ -223,7 +223,7 @@ bool ConfigStore::save()
         lastErrorText.clear();
         return true;
     }
-    qDebug() << "config store: cannot write" << filePath() << error;
+    qCWarning(lcStorage) << "config store: cannot write" << filePath() << error;
     lastErrorText = tr("The configurations could not be kept in %1: %2\nSave them to files before closing the program.")
                         .arg(QDir::toNativeSeparators(filePath()), error);
     if (!failureReported) {

@@ -1,6 +1,6 @@
 #include "copier.h"
+#include "logging.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
@@ -30,12 +30,12 @@ void Copier::removeFiles(QString path, QStringList files)
         waiting.enqueue([this, path, files] { removeFiles(path, files); });
         return;
     }
-    qDebug() << "copier: remove on" << QThread::currentThread()->objectName();
+    qCDebug(lcStorage) << "copier: remove on" << QThread::currentThread()->objectName();
     for (const QString& name : files) {
         emit setInfo(tr("Removing file %1").arg(name), 0);
         QFile file(path + QLatin1Char('/') + name);
         if (!file.remove()) {
-            qDebug() << "copier: cannot remove" << name << file.errorString();
+            qCWarning(lcStorage) << "copier: cannot remove" << name << file.errorString();
             emit removeFailed(name, file.errorString());
         }
     }
@@ -155,7 +155,7 @@ void Copier::copyFiles(QString destPath, QFileInfoList files)
         waiting.enqueue([this, destPath, files] { copyFiles(destPath, files); });
         return;
     }
-    qDebug() << "copier: copy on" << QThread::currentThread()->objectName();
+    qCDebug(lcStorage) << "copier: copy on" << QThread::currentThread()->objectName();
     copying = true;
     cancelRequested = false;
     copyDest = destPath;
@@ -180,9 +180,9 @@ void Copier::copyNext()
     const QString target = copyDest + QLatin1Char('/') + file.fileName();
     QString error;
     if (copyFile(file.filePath(), target, &error)) {
-        qDebug() << "copy file:" << file.fileName();
+        qCDebug(lcStorage) << "copy file:" << file.fileName();
     } else {
-        qDebug() << "copier: cannot copy" << file.fileName() << error;
+        qCWarning(lcStorage) << "copier: cannot copy" << file.fileName() << error;
         emit copyFailed(file.fileName(), error);
     }
     bytesDone += file.size();
@@ -204,11 +204,11 @@ void Copier::finishCopy()
     cancelRequested = false;
     copyList.clear();
     if (stopped) {
-        qDebug() << "copier: canceled after" << copyNextIndex << "files";
+        qCInfo(lcStorage) << "copier: canceled after" << copyNextIndex << "files";
         emit canceled();
         emit endTask();
     } else {
-        qDebug() << "end";
+        qCDebug(lcStorage) << "end";
         emit endTask();
         QTimer::singleShot(kEndDelayMs, this, &Copier::showEnd);
     }

@@ -1,10 +1,10 @@
 #include "playerfiles.h"
 #include "configfileslist.h"
 #include "copier.h"
+#include "logging.h"
 #include "ryconfig.h"
 #include "zipfile.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -28,7 +28,7 @@ QVector<QString> PlayerFiles::filesForUpload(const QString& configName, const QS
 {
     const RyConfig* found = configFiles->findByName(configName);
     if (!found) {
-        qDebug() << "Config" << configName << "not found";
+        qCWarning(lcStorage) << "Config" << configName << "not found";
         return {};
     }
     const QString tempFile = QStringLiteral("%1/config.ini").arg(folder);
@@ -66,7 +66,7 @@ bool PlayerFiles::copyReplacing(const QString& source, const QString& target)
     // The old target stays until the new copy is complete.
     QString error;
     if (!Copier::copyFile(source, target, &error)) {
-        qDebug() << "files: cannot copy" << source << "to" << target << error;
+        qCWarning(lcStorage) << "files: cannot copy" << source << "to" << target << error;
         return false;
     }
     return true;
@@ -81,7 +81,7 @@ QString PlayerFiles::createUniqueDirectory(const QString& basePath, const QStrin
             return basePath + candidate;
         // Only a name that is taken is worth another try; any other failure repeats for every name.
         if (!QFileInfo::exists(basePath + candidate)) {
-            qDebug() << "files: cannot create folder in" << basePath;
+            qCWarning(lcStorage) << "files: cannot create folder in" << basePath;
             return basePath;
         }
     }

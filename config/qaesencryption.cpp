@@ -1,6 +1,6 @@
 #include "qaesencryption.h"
+#include "logging.h"
 
-#include <QDebug>
 
 namespace {
 
@@ -161,7 +161,7 @@ QByteArray QAESEncryption::encrypt(const QByteArray& data, const QByteArray& key
 {
     Q_UNUSED(iv)
     if (key.size() != keyLen_) {
-        qDebug() << "aes: wrong key length" << key.size();
+        qCWarning(lcStorage) << "aes: wrong key length" << key.size();
         return QByteArray();
     }
     const QByteArray schedule = expandKey(key);

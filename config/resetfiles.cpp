@@ -1,7 +1,7 @@
 #include "resetfiles.h"
 #include "filecrypt.h"
+#include "logging.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,7 +38,7 @@ bool ResetFiles::create(int kind, const QString& rootPath)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         errorText = file.errorString();
-        qDebug() << "Cannot open:" << path << errorText;
+        qCWarning(lcStorage) << "Cannot open:" << path << errorText;
         return false;
     }
 
@@ -51,7 +51,7 @@ bool ResetFiles::create(int kind, const QString& rootPath)
     if (!ok) {
         // A short reset file would only be garbage to the player: do not leave one behind.
         errorText = file.errorString();
-        qDebug() << "Cannot write:" << path << errorText;
+        qCWarning(lcStorage) << "Cannot write:" << path << errorText;
         file.close();
         file.remove();
         return false;

@@ -1,7 +1,7 @@
 #include "ryconfig.h"
+#include "logging.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -117,7 +117,7 @@ bool RyConfig::writeToFile(const QString& path, bool keepPaths)
     // A full or vanished medium shows up only here; the old file then stays as it was.
     settings.sync();
     if (settings.status() != QSettings::NoError || !landedWhole(path)) {
-        qDebug() << "config: write failed" << path;
+        qCWarning(lcStorage) << "config: write failed" << path;
         return false;
     }
     filePath_ = path;

@@ -1,7 +1,7 @@
 #include "usbstickmanager.h"
+#include "logging.h"
 #include "resetfiles.h"
 
-#include <QDebug>
 #include <QDir>
 
 #include <algorithm>
@@ -25,7 +25,7 @@ bool UsbStickManager::findStorage()
         // The system volume must never be taken for a player's medium, whatever its label.
         if (volume.name() == storageLabel() && !volume.isRoot() && volume.isValid()) {
             storage_ = volume;
-            qDebug() << "storage: found" << volume.rootPath();
+            qCDebug(lcStorage) << "storage: found" << volume.rootPath();
             return true;
         }
     }

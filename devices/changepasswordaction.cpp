@@ -1,7 +1,7 @@
 #include "changepasswordaction.h"
 #include "connectionmanager.h"
+#include "logging.h"
 
-#include <QDebug>
 
 ChangePasswordAction::ChangePasswordAction(std::tuple<QString, QString, QString> change)
     : DeviceAction(1)
@@ -17,6 +17,6 @@ bool ChangePasswordAction::run()
 
 bool ChangePasswordAction::ignore()
 {
-    qDebug() << "Ignore changing password";
+    qCDebug(lcTcp) << "Ignore changing password";
     return true;
 }

@@ -1,8 +1,8 @@
 #include "controldeviceaction.h"
 #include "connectionmanager.h"
 #include "device.h"
+#include "logging.h"
 
-#include <QDebug>
 
 ControlDeviceAction::ControlDeviceAction(QVector<Device*> devices, QByteArray packet)
     : DeviceAction(5)
@@ -25,7 +25,7 @@ bool ControlDeviceAction::run()
 
 bool ControlDeviceAction::ignore()
 {
-    qDebug() << "Ignore device control...";
+    qCDebug(lcTcp) << "Ignore device control...";
     packet.clear();
     return true;
 }

@@ -3,9 +3,9 @@
 #include "device.h"
 #include "devicefiles.h"
 #include "founddevicemodel.h"
+#include "logging.h"
 #include "proxyfoundmodel.h"
 
-#include <QDebug>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QThread>
@@ -107,7 +107,7 @@ void DeviceManager::addNewDevice(Device* device)
             delete device;
             return;
         }
-        qDebug() << 1 << "adding device:" << device->deviceName();
+        qCDebug(lcDiscovery) << 1 << "adding device:" << device->deviceName();
         const int index = devices.size();
         devices.append(device);
         indexBySn.insert(device->sn(), index);
@@ -237,7 +237,7 @@ void DeviceManager::setNetworkConfiguration(QByteArray sn, QByteArray ip, QByteA
     }
     if (!device)
         return;
-    qDebug() << "Received network configuration from:" << device->deviceName();
+    qCDebug(lcTcp) << "Received network configuration from:" << device->deviceName();
     device->setNetworkConfiguration(QString::fromUtf8(ip), mask, QString::fromUtf8(gw), dhcp);
     device->setUdpControlPort(udpControlPort);
 }
@@ -262,7 +262,7 @@ void DeviceManager::updateDeviceNetwork()
 
 void DeviceManager::removeAllDevices()
 {
-    qDebug() << "Remove all devices...";
+    qCDebug(lcDiscovery) << "Remove all devices...";
     QVector<Device*> removed;
     {
         QMutexLocker locker(&devicesLock);

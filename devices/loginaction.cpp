@@ -1,7 +1,7 @@
 #include "loginaction.h"
 #include "connectionmanager.h"
+#include "logging.h"
 
-#include <QDebug>
 
 LoginAction::LoginAction(QPair<QString, QString> hostAndPassword)
     : DeviceAction(0)
@@ -17,6 +17,6 @@ bool LoginAction::run()
 
 bool LoginAction::ignore()
 {
-    qDebug() << "Ignore login action";
+    qCDebug(lcTcp) << "Ignore login action";
     return true;
 }

@@ -1,6 +1,6 @@
 #include "searchscheduler.h"
+#include "logging.h"
 
-#include <QDebug>
 
 SearchScheduler::SearchScheduler(QObject* parent)
     : QObject(parent)
@@ -24,7 +24,7 @@ void SearchScheduler::requestSearch()
 {
     pending = true;
     if (isBusy())
-        qDebug() << "Search postponed";
+        qCDebug(lcDiscovery) << "Search postponed";
     runIfFree();
 }
 

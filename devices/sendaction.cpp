@@ -1,8 +1,8 @@
 #include "sendaction.h"
 #include "connectionmanager.h"
 #include "device.h"
+#include "logging.h"
 
-#include <QDebug>
 
 SendAction::SendAction(Device* device)
     : DeviceAction(2)
@@ -24,7 +24,7 @@ bool SendAction::run()
 
 bool SendAction::ignore()
 {
-    qDebug() << "Ignore device files send";
+    qCDebug(lcFtp) << "Ignore device files send";
     device = nullptr;
     connectionManager->abandonTransfer(sn);
     return true;

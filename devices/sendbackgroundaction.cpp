@@ -2,8 +2,8 @@
 #include "connectionmanager.h"
 #include "device.h"
 #include "devicefiles.h"
+#include "logging.h"
 
-#include <QDebug>
 
 SendBackgroundAction::SendBackgroundAction(Device* device)
     : DeviceAction(4)
@@ -27,7 +27,7 @@ bool SendBackgroundAction::run()
 
 bool SendBackgroundAction::ignore()
 {
-    qDebug() << "Ignore device background path";
+    qCDebug(lcFtp) << "Ignore device background path";
     if (device)
         device->backgroundFiles()->clearPath();
     connectionManager->abandonTransfer(sn);

@@ -1,9 +1,9 @@
 #include "transferresults.h"
 
 #include "configfileslist.h"
+#include "logging.h"
 #include "ryconfig.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 #include <memory>
@@ -28,7 +28,7 @@ void TransferResults::onConfigDownloaded(bool ok, QString configPath)
     const QFileInfo file(configPath);
     auto config = std::make_unique<RyConfig>();
     if (!file.isFile() || file.size() == 0 || !config->readFromFile(configPath)) {
-        qDebug() << "Downloaded configuration unreadable:" << configPath;
+        qCWarning(lcStorage) << "Downloaded configuration unreadable:" << configPath;
         configReason = tr("The downloaded configuration could not be read.");
         return;
     }

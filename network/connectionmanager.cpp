@@ -7,12 +7,12 @@
 #include "devicenetworkconfiguration.h"
 #include "discoverysender.h"
 #include "ftpclient.h"
+#include "logging.h"
 #include "playerfiles.h"
 #include "tcpclient.h"
 #include "udpsocket.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -166,7 +166,7 @@ void ConnectionManager::searchDevices()
 
 void ConnectionManager::addDiscoveredDevice(QByteArray devName, QByteArray sn, uint8_t dmxChannel, QString ip)
 {
-    qDebug() << "device:" << devName;
+    qCDebug(lcDiscovery) << "device:" << devName;
     const QString name = QString::fromUtf8(devName);
     auto* device = new Device(name, name, QString::fromUtf8(sn), ip);
     device->foundDevice()->newDmx = dmxChannel;
@@ -178,19 +178,19 @@ void ConnectionManager::addDiscoveredDevice(QByteArray devName, QByteArray sn, u
 
 void ConnectionManager::authenticateDevice(QString host, QString password)
 {
-    qDebug() << "Try login to player...";
+    qCDebug(lcTcp) << "Try login to player...";
     const QByteArray message = DeviceCommands::login(password);
     QMetaObject::invokeMethod(this, [this, host, message] { sendQueued(host, message); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::parseAuthenticationResponse(bool succedded, QByteArray sn)
 {
-    qDebug() << "device(sn):" << sn << "authenticated:" << succedded;
+    qCInfo(lcTcp) << "device(sn):" << sn << "authenticated:" << succedded;
     if (!succedded)
         return;
     const QString ip = hosts.value(QString::fromUtf8(sn));
     if (ip.isEmpty()) {
-        qDebug() << "login answer from a device not listed:" << sn;
+        qCWarning(lcTcp) << "login answer from a device not listed:" << sn;
         return;
     }
     QPointer<DeviceManager> manager(deviceManager);
@@ -200,7 +200,7 @@ void ConnectionManager::parseAuthenticationResponse(bool succedded, QByteArray s
     }, Qt::QueuedConnection);
     emit deviceLoggedIn();
     sendCommand(ip, DeviceCommands::GetNetwork);
-    qDebug() << "Try getting network configuration for:" << sn;
+    qCDebug(lcTcp) << "Try getting network configuration for:" << sn;
 }
 
 void ConnectionManager::sendNewNetworkConfiguration(const Device* device)
@@ -272,13 +272,13 @@ void ConnectionManager::sendControl(const QString& sn, const QString& ip, quint1
 {
     QUdpSocket socket;
     const qint64 sent = socket.writeDatagram(packet, QHostAddress(ip), port);
-    qDebug() << "control: sent" << sent << "bytes to" << sn << ip << port;
+    qCDebug(lcTcp) << "control: sent" << sent << "bytes to" << sn << ip << port;
 }
 
 void ConnectionManager::skipControl(const QString& sn, const QString& reason)
 {
     pendingControls.remove(sn);
-    qDebug() << "control: skipped" << sn << reason;
+    qCWarning(lcTcp) << "control: skipped" << sn << reason;
     emit notification(true, tr("Device control"), tr("Device %1 was skipped: %2").arg(sn, reason));
 }
 
@@ -418,7 +418,7 @@ void ConnectionManager::startTransfer(const TransferPtr& t)
         t->tempDir = QSharedPointer<QTemporaryDir>::create();
         const QString target = QStringLiteral("%1/SKINDEFAULT.jpg").arg(t->tempDir->path());
         if (!t->tempDir->isValid() || t->sourcePath.isEmpty() || !PlayerFiles::copyReplacing(t->sourcePath, target)) {
-            qDebug() << "Cannot copy file to:" << target;
+            qCWarning(lcFtp) << "Cannot copy file to:" << target;
             finishTransfer(t, false, tr("The background image cannot be read"));
             return;
         }
@@ -467,7 +467,7 @@ void ConnectionManager::finishTransfer(const TransferPtr& t, bool ok, const QStr
         t->ftp->deleteLater();
         t->ftp = nullptr;
     }
-    qDebug() << "transfer finished:" << t->sn << ok << reason;
+    qCInfo(lcFtp) << "transfer finished:" << t->sn << ok << reason;
     if (t->kind == Transfer::Download) {
         const QString config = QStringLiteral("%1/config.ini").arg(ok ? t->filesPath : QString());
         emit configDownloaded(ok, config);
@@ -518,13 +518,13 @@ void ConnectionManager::abortTransferOf(QString sn)
 
 void ConnectionManager::abandonTransfer(QString sn)
 {
-    qDebug() << "transfer abandoned:" << sn;
+    qCInfo(lcFtp) << "transfer abandoned:" << sn;
     emitQueued(sn, false, tr("The device is no longer in the device list"));
 }
 
 void ConnectionManager::uploadFiles(Device* device)
 {
-    qDebug() << "Try upload files...";
+    qCDebug(lcFtp) << "Try upload files...";
     if (!device) {
         emitQueued(QString(), false, tr("The device is no longer in the device list"));
         return;
@@ -540,14 +540,14 @@ void ConnectionManager::uploadFiles(Device* device)
     const QString label = record->newLabel;
 
     if (configuration.isEmpty()) {
-        qDebug() << "Empty config selected!";
+        qCDebug(lcFtp) << "Empty config selected!";
         next.failure = tr("No configuration is chosen for the device");
     } else if (configuration == unselected) {
-        qDebug() << "send without configuration";
+        qCDebug(lcFtp) << "send without configuration";
         next.kind = Transfer::Label;
         next.files = {};
     } else {
-        qDebug() << "send with configuration";
+        qCDebug(lcFtp) << "send with configuration";
         // The configuration list belongs to this (GUI) thread; its config.ini goes to a folder of this
         // transfer only.
         next.tempDir = QSharedPointer<QTemporaryDir>::create();
@@ -562,7 +562,7 @@ void ConnectionManager::uploadFiles(Device* device)
 
 void ConnectionManager::uploadBackground(QString host, QString path)
 {
-    qDebug() << "Try upload background file...";
+    qCDebug(lcFtp) << "Try upload background file...";
     const Device* device = deviceManager ? deviceManager->deviceByHost(host) : nullptr;
     Transfer next;
     next.kind = Transfer::Background;
@@ -590,10 +590,10 @@ void ConnectionManager::requestDownloadFiles(QString host)
 
 void ConnectionManager::saveReceivedFiles(QByteArray sn, QVector<QByteArray> files)
 {
-    qDebug() << "Try to download file from:" << sn << "...";
+    qCDebug(lcFtp) << "Try to download file from:" << sn << "...";
     const TransferPtr t = transferBySn(QString::fromUtf8(sn));
     if (!t || t->kind != Transfer::Download || t->stage != Transfer::AwaitList) {
-        qDebug() << "file list nobody waits for:" << sn;
+        qCInfo(lcFtp) << "file list nobody waits for:" << sn;
         return;
     }
     const QString base = t->filesPath;

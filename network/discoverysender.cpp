@@ -1,7 +1,7 @@
 #include "discoverysender.h"
+#include "logging.h"
 
 #include <QDataStream>
-#include <QDebug>
 #include <QNetworkInterface>
 #include <QUdpSocket>
 
@@ -42,7 +42,7 @@ QVector<QHostAddress> DiscoverySender::targets(const QVector<QList<QNetworkAddre
 int DiscoverySender::send()
 {
     const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
-    qDebug() << "send to:" << all.size() << "interfaces";
+    qCDebug(lcDiscovery) << "send to:" << all.size() << "interfaces";
     QVector<QList<QNetworkAddressEntry>> interfaces;
     for (const QNetworkInterface& iface : all)
         interfaces.append(iface.addressEntries());
@@ -56,7 +56,7 @@ int DiscoverySender::send()
         if (written == datagram.size())
             ++sent;
         else
-            qDebug() << "udp: cannot send to" << target.toString() << socket.errorString();
+            qCWarning(lcDiscovery) << "udp: cannot send to" << target.toString() << socket.errorString();
     }
     return sent;
 }

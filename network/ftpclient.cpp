@@ -1,7 +1,7 @@
 #include "ftpclient.h"
+#include "logging.h"
 #include "qftp.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <cmath>
 
@@ -45,7 +45,7 @@ void FtpClient::dropFtp()
 
 void FtpClient::connectFtp(const QString& url)
 {
-    qDebug() << "ftp: connect to:" << url;
+    qCDebug(lcFtp) << "ftp: connect to:" << url;
     dropFtp();
     ftp = new QFtp();
     ftp->setTimeout(timeoutMsecs);
@@ -80,7 +80,7 @@ void FtpClient::getFiles(QString url, QVector<QByteArray> fileNames, QString pat
         const QString listed = QString::fromUtf8(entry);
         const QString remote = listed.mid(listed.lastIndexOf(QLatin1Char('/')) + 1);
         if (!acceptableName(remote)) {
-            qDebug() << "ftp: refused file name" << listed << "from" << url;
+            qCWarning(lcFtp) << "ftp: refused file name" << listed << "from" << url;
             dropFtp();
             host = url;
             setActive = true;
@@ -108,7 +108,7 @@ void FtpClient::sendFiles(QString url, QVector<QString> fileNames)
     for (const QString& local : fileNames) {
         const QString remote = local.mid(local.lastIndexOf(QLatin1Char('/')) + 1);
         if (!acceptableName(remote)) {
-            qDebug() << "ftp: refused file name" << local;
+            qCWarning(lcFtp) << "ftp: refused file name" << local;
             dropFtp();
             host = url;
             setActive = true;
@@ -137,7 +137,7 @@ void FtpClient::abort()
 {
     if (!setActive && !ftp)
         return;
-    qDebug() << "ftp: transfer set aborted";
+    qCInfo(lcFtp) << "ftp: transfer set aborted";
     setActive = false;
     dropFtp();
     discardSet();
@@ -161,13 +161,13 @@ void FtpClient::onReadyRead()
     if (!ftp)
         return;
     const QByteArray bytes = ftp->readAll();
-    qDebug() << "ftp: read" << bytes.size();
-    qDebug() << "arr:" << bytes;
+    qCDebug(lcFtp) << "ftp: read" << bytes.size();
+    qCDebug(lcFtp) << "arr:" << bytes;
 }
 
 void FtpClient::onListInfoGotten(QUrlInfo info)
 {
-    qDebug() << " ftp: file" << info.name();
+    qCDebug(lcFtp) << " ftp: file" << info.name();
 }
 
 void FtpClient::startSetBytes(qint64 total)
@@ -194,7 +194,7 @@ void FtpClient::onTransferProgress(qint64 done, qint64 total)
 {
     if (!ftp || !setActive || fileCount == 0)
         return;
-    qDebug() << "ftp: file" << done << "of" << total << "bytes";
+    qCDebug(lcFtp) << "ftp: file" << done << "of" << total << "bytes";
     m_fileDone = done;
     m_fileTotal = qMax<qint64>(total, 0);
     emit bytesTransferred(m_finishedBytes + m_fileDone, setTotalBytes());
@@ -210,7 +210,7 @@ void FtpClient::onCommandFinished(int id, bool error)
     if (sender() != ftp || !setActive)
         return;
     if (error) {
-        qDebug() << "ftp: error" << ftp->error() << ftp->errorString();
+        qCWarning(lcFtp) << "ftp: error" << ftp->error() << ftp->errorString();
         failSet(ftp->errorString());
         return;
     }
@@ -234,7 +234,7 @@ void FtpClient::failSet(const QString& reason)
     if (!setActive)
         return;
     setActive = false;
-    qDebug() << "ftp: transfer set failed:" << reason;
+    qCWarning(lcFtp) << "ftp: transfer set failed:" << reason;
     discardSet();
     emit transferFailed(reason);
     if (direction == Upload)
@@ -256,7 +256,7 @@ void FtpClient::proceedDownloadFile()
         }
     }
     if (transferQueue.isEmpty()) {
-        qDebug() << "ftp: all files downloaded";
+        qCInfo(lcFtp) << "ftp: all files downloaded";
         setActive = false;
         emit filesDownloaded(true, downloadDir);
         return;
@@ -267,7 +267,7 @@ void FtpClient::proceedDownloadFile()
         failSet(QStringLiteral("cannot create %1: %2").arg(next.second, file.errorString()));
         return;
     }
-    qDebug() << "ftp: get" << next.first;
+    qCDebug(lcFtp) << "ftp: get" << next.first;
     ++m_filesStarted;
     transferId = ftp->get(next.first, &file, QFtp::Binary);
 }
@@ -277,7 +277,7 @@ void FtpClient::proceedUploadFile()
     if (file.isOpen())
         file.close();
     if (transferQueue.isEmpty()) {
-        qDebug() << "ftp: all files uploaded";
+        qCInfo(lcFtp) << "ftp: all files uploaded";
         setActive = false;
         emit filesUploaded(true, host);
         return;
@@ -288,7 +288,7 @@ void FtpClient::proceedUploadFile()
         failSet(QStringLiteral("cannot open %1: %2").arg(next.second, file.errorString()));
         return;
     }
-    qDebug() << "ftp: put" << next.first;
+    qCDebug(lcFtp) << "ftp: put" << next.first;
     ++m_filesStarted;
     transferId = ftp->put(&file, next.first, QFtp::Binary);
 }

@@ -1,6 +1,6 @@
 #include "qftp.h"
+#include "logging.h"
 
-#include <QDebug>
 #include <QIODevice>
 #include <QTimer>
 #include <atomic>
@@ -214,7 +214,7 @@ void QFtp::_q_piFinished(const QString& text)
 void QFtp::_q_piError(int code, const QString& text)
 {
     if (m_pending.isEmpty() || !m_running) {
-        qWarning("QFtpPrivate::_q_piError was called without pending command!");
+        qCWarning(lcFtp, "QFtpPrivate::_q_piError was called without pending command!");
         return;
     }
     const PendingCommand c = m_pending.first();

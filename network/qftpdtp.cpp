@@ -1,7 +1,7 @@
 #include "qftpdtp.h"
+#include "logging.h"
 #include "qftppi.h"
 
-#include <QDebug>
 #include <QIODevice>
 #include <QLocale>
 #include <QTcpSocket>
@@ -191,7 +191,7 @@ void QFtpDTP::takeListLines(bool atEnd)
     m_scanned = m_lineBuffer.size();
     if (m_lineBuffer.size() > MaxListLineLength) {
         if (!m_skippingLine)
-            qDebug() << "ftp: listing line too long, skipped";
+            qCWarning(lcFtp) << "ftp: listing line too long, skipped";
         m_skippingLine = true;
         m_lineBuffer.clear();
         m_scanned = 0;
@@ -216,7 +216,7 @@ void QFtpDTP::listLine(const QByteArray& line)
 
 void QFtpDTP::failLocal(const QString& text)
 {
-    qDebug() << "ftp: data error" << text;
+    qCWarning(lcFtp) << "ftp: data error" << text;
     m_error = text;
     abortConnection();
     m_pi->dtpFailed(text);

@@ -1,6 +1,6 @@
 #include "qftppi.h"
+#include "logging.h"
 
-#include <QDebug>
 #include <QTcpSocket>
 #include <QTextCodec>
 
@@ -137,7 +137,7 @@ void QFtpPI::abort()
     if (!isConnected())
         return;
     m_abortState = AbortStarted;
-    qDebug() << "ftp: send ABOR";
+    qCDebug(lcFtp) << "ftp: send ABOR";
     m_socket->write("ABOR\r\n");
     // The data are not wanted any more; dropping the data connection also ends an upload.
     if (m_currentCmd.startsWith(QLatin1String("STOR ")) || m_currentCmd.startsWith(QLatin1String("RETR "))
@@ -224,7 +224,7 @@ void QFtpPI::error(QAbstractSocket::SocketError e)
 
 void QFtpPI::dropConnection(int code, QString text)
 {
-    qDebug() << "ftp: connection dropped" << text;
+    qCWarning(lcFtp) << "ftp: connection dropped" << text;
     dtp.abortConnection();
     const bool wasBusy = m_busy;
     resetCommandState();
@@ -287,7 +287,7 @@ void QFtpPI::readyRead()
         const QString line = decode(m_socket->readLine());
         if (!m_inReply) {
             if (!validCode(line)) {
-                qDebug() << "ftp: bad reply" << line;
+                qCWarning(lcFtp) << "ftp: bad reply" << line;
                 QString shown = line.trimmed();
                 dropConnection(UnknownError, tr("Invalid reply from the server: %1").arg(shown));
                 return;
@@ -331,159 +331,263 @@ void QFtpPI::readyRead()
 
 void QFtpPI::replyTooLong(const QString& start)
 {
-    qDebug() << "ftp: reply too long";
+    qCWarning(lcFtp) << "ftp: reply too long";
     dropConnection(UnknownError, tr("Invalid reply from the server: %1").arg(start.trimmed() + QStringLiteral("...")));
 }
 
 void QFtpPI::processReply()
 {
     const int code = m_replyCode.toInt();
-    qDebug() << "ftp: reply" << code << m_replyText;
+    qCDebug(lcFtp) << "ftp: reply" << code << m_replyText;
 
     if (code == 421) {
         // Service closing: whatever runs cannot finish.
         dropConnection(UnknownError, m_replyText);
         return;
     }
-
-    if ((code == 226 || (code == 250 && m_currentCmd.startsWith(QLatin1String("RETR"))))
-        && !dtp.isClosed()) {
-        m_waitForDtpToClose = true;
+    if (holdUntilDataClosed(code))
         return;
-    }
-
-    if (m_abortState == AbortStarted) {
-        m_abortState = WaitForAbortToFinish;
-    } else if (m_abortState == WaitForAbortToFinish) {
-        m_abortState = None;
+    if (consumedByAbort())
         return;
-    }
-
-    const int first = code / 100;
     if (m_state == Begin) {
-        if (first == 2) {
-            m_state = Idle;
-            m_connecting = false;
-            m_busy = false;
-            m_timer.stop();
-            m_lastReplyText = m_replyText;
-            emit finished(tr("Connected to host %1").arg(m_socket->peerName()));
-        } else if (first == 4 || first == 5) {
-            dropConnection(ConnectionRefused, m_replyText);
-        }
+        onGreeting(code);
         return;
     }
     if (m_state != Waiting)
         return;  // unrequested
-    if (first == 1)
-        m_state = Waiting;
-    else if (first == 2)
-        m_state = Success;
-    else if (first == 3)
-        m_state = Idle;
-    else
-        m_state = Failure;
-    if (code == 202)
-        m_state = Failure;
+    m_state = stateAfter(code);
 
     emit rawFtpReply(code, m_replyText);
 
     if (!m_rawCommand) {
-        if (code == 227) {
-            QStringList numbers;
-            if (!passiveNumbers(m_replyText, &numbers)) {
-                failCommand(UnknownError, tr("Passive mode reply not understood: %1").arg(m_replyText));
-                return;
-            }
-            // Each field is one byte; a larger number must not wrap into some other port.
-            uint values[6];
-            for (int i = 0; i < 6; ++i) {
-                bool ok = false;
-                values[i] = numbers.at(i).toUInt(&ok);
-                if (!ok || values[i] > 255) {
-                    failCommand(UnknownError,
-                                tr("Passive mode reply has a number out of range: %1").arg(m_replyText));
-                    return;
-                }
-            }
-            const QString offered = QStringLiteral("%1.%2.%3.%4").arg(values[0]).arg(values[1]).arg(values[2]).arg(values[3]);
-            const quint16 port = quint16((values[4] << 8) | values[5]);
-            // The reply's address is not trusted: data go to the host we already talk to.
-            const QHostAddress peer = m_socket->peerAddress();
-            QHostAddress offeredAddress(offered);
-            if (offeredAddress != peer && !(peer.isEqual(offeredAddress, QHostAddress::TolerantConversion)))
-                qDebug() << "ftp: passive address" << offered << "ignored, using" << peer.toString();
-            m_waitForDtpToConnect = true;
-            dtp.connectToHost(peer, port);
-        } else if (code == 229) {
-            const int open = m_replyText.indexOf(QLatin1Char('('));
-            if (open >= 0 && open + 1 < m_replyText.size()) {
-                const QString inner = m_replyText.mid(open + 1);
-                const QStringList fields = inner.split(inner.at(0));
-                bool ok = false;
-                const uint port = fields.value(3).toUInt(&ok);
-                if (!ok || port == 0 || port > 65535) {
-                    failCommand(UnknownError, tr("Passive mode reply not understood: %1").arg(m_replyText));
-                    return;
-                }
-                m_waitForDtpToConnect = true;
-                dtp.connectToHost(m_socket->peerAddress(), quint16(port));
-            }
-        } else if (code == 230) {
-            emit connectState(LoggedIn);
-            if (m_currentCmd.startsWith(QLatin1String("USER ")) && !m_pendingCommands.isEmpty()
-                && m_pendingCommands.first().startsWith(QLatin1String("PASS ")))
-                m_pendingCommands.removeFirst();
-        } else if (code == 213 && m_currentCmd.startsWith(QLatin1String("SIZE "))) {
-            dtp.setBytesTotal(m_replyText.trimmed().toLongLong());
-        } else if (first == 1 && m_currentCmd.startsWith(QLatin1String("STOR "))) {
-            dtp.startUpload();
-            if (!m_busy)
-                return;  // the upload could not start
-        }
+        const ReplyHandler handler = replyHandler(code);
+        if (handler && !(this->*handler)())
+            return;
     }
 
     switch (m_state) {
     case Success:
     case Idle:
-        m_state = Idle;
-        if (dtp.hasError()) {
-            const QString text = dtp.errorMessage();
-            dtp.clearError();
-            failCommand(UnknownError, text);
-            return;
-        }
-        // A data connection that broke off still gets a success reply from some servers; a binary
-        // file shorter than the size the server gave is not a whole file.
-        if (m_binary && m_currentCmd.startsWith(QLatin1String("RETR ")) && dtp.bytesTotal() > 0
-            && dtp.bytesDone() < dtp.bytesTotal()) {
-            failCommand(UnknownError, tr("The data connection closed before the whole file arrived"));
-            return;
-        }
-        m_lastReplyText = m_replyText;
-        startNextCmd();
-        return;
-    case Waiting:
+        onCompleted();
         return;
     case Failure:
-        if (m_currentCmd.startsWith(QLatin1String("EPSV")) || m_currentCmd.startsWith(QLatin1String("EPRT"))) {
-            m_transferConnectionExtended = false;
-            m_pendingCommands.prepend(m_currentCmd.startsWith(QLatin1String("EPSV")) ? QStringLiteral("PASV\r\n")
-                                                                                      : QStringLiteral("PORT\r\n"));
-        } else if (m_currentCmd.startsWith(QLatin1String("SIZE "))) {
-            dtp.setBytesTotal(0);  // size unknown; the download goes on
-        } else if (m_currentCmd.startsWith(QLatin1String("ALLO "))) {
-            // not needed by every server
-        } else {
-            failCommand(UnknownError, dtp.hasError() ? dtp.errorMessage() : m_replyText);
-            return;
-        }
-        m_state = Idle;
-        startNextCmd();
+        onRefused();
         return;
     default:
+        return;  // the final reply is still to come
+    }
+}
+
+QFtpPI::State QFtpPI::stateAfter(int code)
+{
+    if (code == 202)
+        return Failure;  // not implemented: nothing was done
+    // By the first digit, 1 to 5; validCode() let no other through.
+    static const State byClass[] = {Failure, Waiting, Success, Idle, Failure, Failure};
+    return byClass[code / 100];
+}
+
+QFtpPI::ReplyHandler QFtpPI::replyHandler(int code)
+{
+    // A whole code is looked up before its class (a single digit).
+    static const struct {
+        int code;
+        ReplyHandler handler;
+    } routes[] = {
+        {227, &QFtpPI::onPassiveMode},
+        {229, &QFtpPI::onExtendedPassiveMode},
+        {230, &QFtpPI::onLoggedIn},
+        {213, &QFtpPI::onFileSize},
+        {1, &QFtpPI::onPreliminary},
+    };
+    for (const auto& route : routes)
+        if (route.code == code)
+            return route.handler;
+    for (const auto& route : routes)
+        if (route.code == code / 100)
+            return route.handler;
+    return nullptr;
+}
+
+QFtpPI::RefusalHandler QFtpPI::refusalHandler(const QString& command)
+{
+    // Refusals a transfer survives; any other refusal fails the command.
+    static const struct {
+        const char* command;
+        RefusalHandler handler;
+    } tolerated[] = {
+        {"EPSV", &QFtpPI::fallBackFromExtended},
+        {"EPRT", &QFtpPI::fallBackFromExtended},
+        {"SIZE ", &QFtpPI::onSizeUnknown},
+        {"ALLO ", &QFtpPI::onAllocationRefused},
+    };
+    for (const auto& entry : tolerated)
+        if (command.startsWith(QLatin1String(entry.command)))
+            return entry.handler;
+    return nullptr;
+}
+
+bool QFtpPI::holdUntilDataClosed(int code)
+{
+    if ((code == 226 || (code == 250 && m_currentCmd.startsWith(QLatin1String("RETR")))) && !dtp.isClosed()) {
+        m_waitForDtpToClose = true;
+        return true;
+    }
+    return false;
+}
+
+bool QFtpPI::consumedByAbort()
+{
+    // The first reply after ABOR answers the aborted command, the second the ABOR itself.
+    if (m_abortState == AbortStarted) {
+        m_abortState = WaitForAbortToFinish;
+    } else if (m_abortState == WaitForAbortToFinish) {
+        m_abortState = None;
+        return true;
+    }
+    return false;
+}
+
+void QFtpPI::onGreeting(int code)
+{
+    switch (code / 100) {
+    case 2:
+        m_state = Idle;
+        m_connecting = false;
+        m_busy = false;
+        m_timer.stop();
+        m_lastReplyText = m_replyText;
+        emit finished(tr("Connected to host %1").arg(m_socket->peerName()));
+        return;
+    case 4:
+    case 5:
+        dropConnection(ConnectionRefused, m_replyText);
+        return;
+    default:
+        return;  // a preliminary reply; the greeting follows
+    }
+}
+
+bool QFtpPI::onPassiveMode()
+{
+    QStringList numbers;
+    if (!passiveNumbers(m_replyText, &numbers)) {
+        failCommand(UnknownError, tr("Passive mode reply not understood: %1").arg(m_replyText));
+        return false;
+    }
+    // Each field is one byte; a larger number must not wrap into some other port.
+    uint values[6];
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        values[i] = numbers.at(i).toUInt(&ok);
+        if (!ok || values[i] > 255) {
+            failCommand(UnknownError, tr("Passive mode reply has a number out of range: %1").arg(m_replyText));
+            return false;
+        }
+    }
+    const QString offered = QStringLiteral("%1.%2.%3.%4").arg(values[0]).arg(values[1]).arg(values[2]).arg(values[3]);
+    const quint16 port = quint16((values[4] << 8) | values[5]);
+    // The reply's address is not trusted: data go to the host we already talk to.
+    const QHostAddress peer = m_socket->peerAddress();
+    QHostAddress offeredAddress(offered);
+    if (offeredAddress != peer && !(peer.isEqual(offeredAddress, QHostAddress::TolerantConversion)))
+        qCInfo(lcFtp) << "ftp: passive address" << offered << "ignored, using" << peer.toString();
+    m_waitForDtpToConnect = true;
+    dtp.connectToHost(peer, port);
+    return true;
+}
+
+bool QFtpPI::onExtendedPassiveMode()
+{
+    const int open = m_replyText.indexOf(QLatin1Char('('));
+    if (open < 0 || open + 1 >= m_replyText.size())
+        return true;  // nothing to act on
+    const QString inner = m_replyText.mid(open + 1);
+    const QStringList fields = inner.split(inner.at(0));
+    bool ok = false;
+    const uint port = fields.value(3).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        failCommand(UnknownError, tr("Passive mode reply not understood: %1").arg(m_replyText));
+        return false;
+    }
+    m_waitForDtpToConnect = true;
+    dtp.connectToHost(m_socket->peerAddress(), quint16(port));
+    return true;
+}
+
+bool QFtpPI::onLoggedIn()
+{
+    emit connectState(LoggedIn);
+    // A server that lets the user in without a password gets none.
+    if (m_currentCmd.startsWith(QLatin1String("USER ")) && !m_pendingCommands.isEmpty()
+        && m_pendingCommands.first().startsWith(QLatin1String("PASS ")))
+        m_pendingCommands.removeFirst();
+    return true;
+}
+
+bool QFtpPI::onFileSize()
+{
+    if (m_currentCmd.startsWith(QLatin1String("SIZE ")))
+        dtp.setBytesTotal(m_replyText.trimmed().toLongLong());
+    return true;
+}
+
+bool QFtpPI::onPreliminary()
+{
+    if (!m_currentCmd.startsWith(QLatin1String("STOR ")))
+        return true;
+    dtp.startUpload();
+    return m_busy;  // false: the upload could not start
+}
+
+void QFtpPI::onCompleted()
+{
+    m_state = Idle;
+    if (dtp.hasError()) {
+        const QString text = dtp.errorMessage();
+        dtp.clearError();
+        failCommand(UnknownError, text);
         return;
     }
+    // A data connection that broke off still gets a success reply from some servers; a binary
+    // file shorter than the size the server gave is not a whole file.
+    if (m_binary && m_currentCmd.startsWith(QLatin1String("RETR ")) && dtp.bytesTotal() > 0
+        && dtp.bytesDone() < dtp.bytesTotal()) {
+        failCommand(UnknownError, tr("The data connection closed before the whole file arrived"));
+        return;
+    }
+    m_lastReplyText = m_replyText;
+    startNextCmd();
+}
+
+void QFtpPI::onRefused()
+{
+    const RefusalHandler handler = refusalHandler(m_currentCmd);
+    if (!handler) {
+        failCommand(UnknownError, dtp.hasError() ? dtp.errorMessage() : m_replyText);
+        return;
+    }
+    (this->*handler)();
+    m_state = Idle;
+    startNextCmd();
+}
+
+void QFtpPI::fallBackFromExtended()
+{
+    // Once per connection: the plain command is asked for instead.
+    m_transferConnectionExtended = false;
+    m_pendingCommands.prepend(m_currentCmd.startsWith(QLatin1String("EPSV")) ? QStringLiteral("PASV\r\n")
+                                                                              : QStringLiteral("PORT\r\n"));
+}
+
+void QFtpPI::onSizeUnknown()
+{
+    dtp.setBytesTotal(0);  // the download goes on without a total
+}
+
+void QFtpPI::onAllocationRefused()
+{
+    // not needed by every server
 }
 
 void QFtpPI::failCommand(int code, QString text)
@@ -523,7 +627,7 @@ bool QFtpPI::startNextCmd()
         m_currentCmd = QStringLiteral("EPSV\r\n");
     m_state = Waiting;
     touch();
-    qDebug().noquote() << "ftp: send" << (m_currentCmd.startsWith(QLatin1String("PASS ")) ? QStringLiteral("PASS ***")
+    qCDebug(lcFtp).noquote() << "ftp: send" << (m_currentCmd.startsWith(QLatin1String("PASS ")) ? QStringLiteral("PASS ***")
                                                                                          : m_currentCmd.trimmed());
     m_socket->write(m_currentCmd.toUtf8());
     return true;

@@ -57,7 +57,28 @@ private slots:
     void inactivityTimeout();
 
 private:
+    // Reply handlers by code or class; false when the reply ended the command.
+    using ReplyHandler = bool (QFtpPI::*)();
+    // What is done instead when a command is refused.
+    using RefusalHandler = void (QFtpPI::*)();
+
     void processReply();
+    static State stateAfter(int code);
+    static ReplyHandler replyHandler(int code);
+    static RefusalHandler refusalHandler(const QString& command);
+    bool holdUntilDataClosed(int code);
+    bool consumedByAbort();
+    void onGreeting(int code);
+    bool onPassiveMode();
+    bool onExtendedPassiveMode();
+    bool onLoggedIn();
+    bool onFileSize();
+    bool onPreliminary();
+    void onCompleted();
+    void onRefused();
+    void fallBackFromExtended();
+    void onSizeUnknown();
+    void onAllocationRefused();
     void replyTooLong(const QString& start);
     bool startNextCmd();
     void failCommand(int code, QString text);

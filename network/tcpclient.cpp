@@ -1,6 +1,6 @@
 #include "tcpclient.h"
+#include "logging.h"
 
-#include <QDebug>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -33,91 +33,91 @@ QByteArray serial(const QByteArray& message, int pos)
 
 TcpClient::TcpClient(QObject* parent)
     : QObject(parent)
-    , socket(new QTcpSocket(this))
-    , connectTimer_(new QTimer(this))
-    , replyTimer_(new QTimer(this))
+    , m_socket(new QTcpSocket(this))
+    , m_connectTimer(new QTimer(this))
+    , m_replyTimer(new QTimer(this))
 {
-    connect(socket, &QTcpSocket::readyRead, this, &TcpClient::onReadyRead);
-    connect(socket, &QTcpSocket::errorOccurred, this, &TcpClient::onError);
-    connect(socket, &QTcpSocket::disconnected, this, &TcpClient::onDisconnected);
-    connect(socket, &QTcpSocket::connected, this, [this] {
-        connectTimer_->stop();
-        qDebug() << "tcp: connected to" << currentHost_;
+    connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::onReadyRead);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::onError);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::onDisconnected);
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        m_connectTimer->stop();
+        qCDebug(lcTcp) << "tcp: connected to" << m_currentHost;
         schedulePump();
     });
-    connect(socket, &QTcpSocket::bytesWritten, this, &TcpClient::onBytesWritten);
-    connect(socket, &QTcpSocket::stateChanged, this, &TcpClient::schedulePump);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &TcpClient::onBytesWritten);
+    connect(m_socket, &QTcpSocket::stateChanged, this, &TcpClient::schedulePump);
 
-    connectTimer_->setSingleShot(true);
-    connectTimer_->setInterval(ConnectTimeoutMs);
-    connect(connectTimer_, &QTimer::timeout, this, [this] {
-        if (socket->state() != QAbstractSocket::ConnectedState)
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setInterval(ConnectTimeoutMs);
+    connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
             fail(tr("Connection timed out"));
     });
-    replyTimer_->setSingleShot(true);
-    replyTimer_->setInterval(ReplyTimeoutMs);
-    connect(replyTimer_, &QTimer::timeout, this, [this] {
-        if (awaiting_ > 0)
+    m_replyTimer->setSingleShot(true);
+    m_replyTimer->setInterval(ReplyTimeoutMs);
+    connect(m_replyTimer, &QTimer::timeout, this, [this] {
+        if (m_awaiting > 0)
             fail(noAnswerText());
     });
 }
 
 void TcpClient::setReplyTimeout(int ms)
 {
-    replyTimer_->setInterval(ms);
+    m_replyTimer->setInterval(ms);
 }
 
 void TcpClient::setConnectTimeout(int ms)
 {
-    connectTimer_->setInterval(ms);
+    m_connectTimer->setInterval(ms);
 }
 
 bool TcpClient::connectToHost(QString host)
 {
-    if (host == currentHost_ && queue_.isEmpty())
-        qDebug() << "already connected to:" << host;
-    target_ = host;
-    queue_.enqueue({host, QByteArray()});
+    if (host == m_currentHost && m_queue.isEmpty())
+        qCDebug(lcTcp) << "already connected to:" << host;
+    m_target = host;
+    m_queue.enqueue({host, QByteArray()});
     pump();
     return true;
 }
 
 void TcpClient::disconnectFromHost()
 {
-    target_.clear();
-    queue_.enqueue({QString(), QByteArray()});
+    m_target.clear();
+    m_queue.enqueue({QString(), QByteArray()});
     pump();
 }
 
 void TcpClient::sendDatagram(QByteArray datagram)
 {
-    if (target_.isEmpty()) {
-        qDebug() << "tcp: no host for" << datagram.size() << "bytes";
+    if (m_target.isEmpty()) {
+        qCWarning(lcTcp) << "tcp: no host for" << datagram.size() << "bytes";
         return;
     }
-    queue_.enqueue({target_, datagram});
+    m_queue.enqueue({m_target, datagram});
     pump();
 }
 
 void TcpClient::schedulePump()
 {
-    if (pumpScheduled_)
+    if (m_pumpScheduled)
         return;
-    pumpScheduled_ = true;
+    m_pumpScheduled = true;
     QMetaObject::invokeMethod(this, [this] {
-        pumpScheduled_ = false;
+        m_pumpScheduled = false;
         pump();
     }, Qt::QueuedConnection);
 }
 
 bool TcpClient::previousDone() const
 {
-    switch (socket->state()) {
+    switch (m_socket->state()) {
     case QAbstractSocket::UnconnectedState:
         return true;
     case QAbstractSocket::ConnectedState:
         // Leaving now would drop the answers still on their way.
-        return socket->bytesToWrite() == 0 && awaiting_ == 0;
+        return m_socket->bytesToWrite() == 0 && m_awaiting == 0;
     default:
         return false;  // still looking up, connecting or closing: wait for the outcome
     }
@@ -125,71 +125,71 @@ bool TcpClient::previousDone() const
 
 void TcpClient::pump()
 {
-    if (pumping_)
+    if (m_pumping)
         return;  // called back from a socket signal; the running loop looks again
-    pumping_ = true;
-    while (!queue_.isEmpty()) {
-        const QString host = queue_.head().host;
-        if (host != currentHost_) {
+    m_pumping = true;
+    while (!m_queue.isEmpty()) {
+        const QString host = m_queue.head().host;
+        if (host != m_currentHost) {
             if (!previousDone())
                 break;
             switchTo(host);
             continue;
         }
         if (host.isEmpty()) {
-            queue_.dequeue();
+            m_queue.dequeue();
             continue;
         }
         // Same host: reconnect if the player closed the connection since.
-        if (socket->state() == QAbstractSocket::UnconnectedState) {
+        if (m_socket->state() == QAbstractSocket::UnconnectedState) {
             switchTo(host);
             continue;
         }
-        if (socket->state() != QAbstractSocket::ConnectedState)
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
             break;  // written once connected
-        const QByteArray message = queue_.dequeue().message;
+        const QByteArray message = m_queue.dequeue().message;
         if (!message.isEmpty())
             write(message);
     }
-    pumping_ = false;
+    m_pumping = false;
 }
 
 void TcpClient::closeSocket()
 {
-    if (socket->state() == QAbstractSocket::UnconnectedState)
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
         return;
-    closing_ = true;
-    socket->disconnectFromHost();
-    if (socket->state() != QAbstractSocket::UnconnectedState)
-        socket->abort();
-    closing_ = false;
+    m_closing = true;
+    m_socket->disconnectFromHost();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    m_closing = false;
 }
 
 void TcpClient::switchTo(const QString& host)
 {
-    if (socket->state() != QAbstractSocket::UnconnectedState)
-        qDebug() << "tcp: disconnect from" << currentHost_;
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        qCDebug(lcTcp) << "tcp: disconnect from" << m_currentHost;
     closeSocket();
-    connectTimer_->stop();
-    replyTimer_->stop();
-    buffer_.clear();
-    scan_ = Scan();
-    unconfirmed_.clear();
-    awaiting_ = 0;
-    currentHost_ = host;
+    m_connectTimer->stop();
+    m_replyTimer->stop();
+    m_buffer.clear();
+    m_scan = Scan();
+    m_unconfirmed.clear();
+    m_awaiting = 0;
+    m_currentHost = host;
     if (host.isEmpty())
         return;
-    qDebug() << "tcp: connect to" << host;
-    connectTimer_->start();
-    socket->connectToHost(host, port_, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    qCDebug(lcTcp) << "tcp: connect to" << host;
+    m_connectTimer->start();
+    m_socket->connectToHost(host, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
 
 void TcpClient::onBytesWritten()
 {
-    if (socket->bytesToWrite() == 0 && !unconfirmed_.isEmpty()) {
-        const QVector<quint8> codes = unconfirmed_;
-        unconfirmed_.clear();
-        const QString host = currentHost_;
+    if (m_socket->bytesToWrite() == 0 && !m_unconfirmed.isEmpty()) {
+        const QVector<quint8> codes = m_unconfirmed;
+        m_unconfirmed.clear();
+        const QString host = m_currentHost;
         for (quint8 code : codes)
             emit messageWritten(host, code);
     }
@@ -198,50 +198,50 @@ void TcpClient::onBytesWritten()
 
 void TcpClient::write(const QByteArray& message)
 {
-    unconfirmed_.append(quint8(message.at(0)));
-    if (expectsReply(message.at(0)) && awaiting_++ == 0)
-        replyTimer_->start();
-    const qint64 accepted = socket->write(message);
-    qDebug() << "tcp: send" << accepted << "bytes";
+    m_unconfirmed.append(quint8(message.at(0)));
+    if (expectsReply(message.at(0)) && m_awaiting++ == 0)
+        m_replyTimer->start();
+    const qint64 accepted = m_socket->write(message);
+    qCDebug(lcTcp) << "tcp: send" << accepted << "bytes";
 }
 
 void TcpClient::onError(QAbstractSocket::SocketError error)
 {
     // A closed connection is judged when it is gone: it only matters if answers were still due.
-    if (error == QAbstractSocket::RemoteHostClosedError || closing_)
+    if (error == QAbstractSocket::RemoteHostClosedError || m_closing)
         return;
-    fail(socket->errorString());
+    fail(m_socket->errorString());
 }
 
 void TcpClient::onDisconnected()
 {
-    if (closing_)
+    if (m_closing)
         return;
-    if (awaiting_ > 0 || socket->bytesToWrite() > 0) {
-        fail(socket->error() == QAbstractSocket::RemoteHostClosedError
-                 ? socket->errorString()
+    if (m_awaiting > 0 || m_socket->bytesToWrite() > 0) {
+        fail(m_socket->error() == QAbstractSocket::RemoteHostClosedError
+                 ? m_socket->errorString()
                  : tr("The device closed the connection"));
         return;
     }
-    qDebug() << "tcp: closed by" << currentHost_;
+    qCDebug(lcTcp) << "tcp: closed by" << m_currentHost;
     schedulePump();
 }
 
 void TcpClient::fail(const QString& reason)
 {
-    const QString host = currentHost_;
-    qDebug() << "tcp: connection error" << host << reason;
-    connectTimer_->stop();
-    replyTimer_->stop();
+    const QString host = m_currentHost;
+    qCWarning(lcTcp) << "tcp: connection error" << host << reason;
+    m_connectTimer->stop();
+    m_replyTimer->stop();
     closeSocket();
-    buffer_.clear();
-    scan_ = Scan();
-    unconfirmed_.clear();
-    awaiting_ = 0;
-    currentHost_.clear();
+    m_buffer.clear();
+    m_scan = Scan();
+    m_unconfirmed.clear();
+    m_awaiting = 0;
+    m_currentHost.clear();
     // Commands still waiting for this host would meet the same fate.
-    while (!queue_.isEmpty() && queue_.head().host == host && !host.isEmpty())
-        queue_.dequeue();
+    while (!m_queue.isEmpty() && m_queue.head().host == host && !host.isEmpty())
+        m_queue.dequeue();
     notify(true, tr("Connection error"), tr("Cannot connect to device %1: %2").arg(host, reason));
     emit connectionFailed(host);
     schedulePump();
@@ -254,217 +254,291 @@ void TcpClient::notify(bool error, const QString& title, const QString& text)
 
 void TcpClient::onReadyRead()
 {
-    const QByteArray bytes = socket->readAll();
-    qDebug() << "read:" << bytes.size();
+    const QByteArray bytes = m_socket->readAll();
+    qCDebug(lcTcp) << "read:" << bytes.size();
     handleBytes(bytes);
+}
+
+// What the tool knows of one class of player message: how to find its end and who handles it.
+struct TcpClient::MessageClass {
+    quint8 code;
+    int (*length)(const QByteArray& buffer, Scan* scan);
+    void (TcpClient::*handle)(const QByteArray& message);
+};
+
+const TcpClient::MessageClass* TcpClient::messageClass(quint8 code)
+{
+    static const MessageClass classes[] = {
+        {0x01, &TcpClient::refusalLength, &TcpClient::handleRefusal},
+        {0x02, &TcpClient::networkConfigurationLength, &TcpClient::handleNetworkConfiguration},
+        {0x03, &TcpClient::resultLength, &TcpClient::handleResult},
+    };
+    for (const MessageClass& c : classes)
+        if (c.code == code)
+            return &c;
+    return nullptr;
 }
 
 int TcpClient::messageLength(const QByteArray& buffer, Scan* scan)
 {
-    const int size = buffer.size();
-    if (size == 0)
+    if (buffer.isEmpty())
         return 0;
-    switch (quint8(buffer.at(0))) {
-    case 0x01:
-        return size >= 2 ? 2 : 0;
-    case 0x02: {
-        // class, IP length, IP, gateway length, gateway, mask, DHCP, serial[8], port
-        if (size < 2)
-            return 0;
-        const int ipLength = quint8(buffer.at(1));
-        if (size < 3 + ipLength)
-            return 0;
-        const int gwLength = quint8(buffer.at(2 + ipLength));
-        const int total = 15 + ipLength + gwLength;
-        return size >= total ? total : 0;
-    }
-    case 0x03: {
-        if (size < 2)
-            return 0;
-        if (quint8(buffer.at(1)) != 0x06)
-            return size >= 10 ? 10 : 0;
-        // File list: class, status, serial[8], count, then count entries of length + bytes.
-        if (size < 14)
-            return 0;
-        const qint64 count = be32(buffer, 10);
-        qint64 pos = 14;
-        if (count * 4 > MaxMessageSize - pos)
-            return -1;
-        qint64 i = 0;
-        if (scan && scan->pos > pos) {
-            pos = scan->pos;
-            i = scan->entry;
-        }
-        // Entries up to i are checked and end at pos; the entry before may still be arriving.
-        const auto needMore = [&]() {
-            if (scan) {
-                scan->pos = pos;
-                scan->entry = i;
-            }
-            return 0;
-        };
-        if (pos > size)
-            return needMore();
-        for (; i < count; ++i) {
-            if (pos + 4 > size)
-                return needMore();
-            const quint32 length = be32(buffer, int(pos));
-            if (length == 0xFFFFFFFFu) {
-                pos += 4;
-                continue;
-            }
-            const qint64 stillNeeded = (count - i - 1) * 4;
-            if (qint64(length) > MaxMessageSize - pos - 4 - stillNeeded)
-                return -1;
-            pos += 4 + qint64(length);
-            if (pos > size) {
-                ++i;
-                return needMore();
-            }
-        }
-        return int(pos);
-    }
-    default:
+    const MessageClass* kind = messageClass(quint8(buffer.at(0)));
+    return kind ? kind->length(buffer, scan) : -1;
+}
+
+int TcpClient::refusalLength(const QByteArray& buffer, Scan*)
+{
+    // class, status
+    return buffer.size() >= 2 ? 2 : 0;
+}
+
+int TcpClient::networkConfigurationLength(const QByteArray& buffer, Scan*)
+{
+    // class, IP length, IP, gateway length, gateway, mask, DHCP, serial[8], port
+    const int size = buffer.size();
+    if (size < 2)
+        return 0;
+    const int ipLength = quint8(buffer.at(1));
+    if (size < 3 + ipLength)
+        return 0;
+    const int gwLength = quint8(buffer.at(2 + ipLength));
+    const int total = 15 + ipLength + gwLength;
+    return size >= total ? total : 0;
+}
+
+int TcpClient::resultLength(const QByteArray& buffer, Scan* scan)
+{
+    // class, status, serial[8]; a file list goes on after that
+    const int size = buffer.size();
+    if (size < 2)
+        return 0;
+    if (quint8(buffer.at(1)) == 0x06)
+        return fileListLength(buffer, scan);
+    return size >= 10 ? 10 : 0;
+}
+
+int TcpClient::fileListLength(const QByteArray& buffer, Scan* scan)
+{
+    // class, status, serial[8], count, then count entries of length + bytes
+    const int size = buffer.size();
+    if (size < 14)
+        return 0;
+    const qint64 count = be32(buffer, 10);
+    qint64 pos = 14;
+    if (count * 4 > MaxMessageSize - pos)
         return -1;
+    qint64 i = 0;
+    if (scan && scan->pos > pos) {
+        pos = scan->pos;
+        i = scan->entry;
     }
+    // Entries up to i are checked and end at pos; the entry before may still be arriving.
+    const auto needMore = [&]() {
+        if (scan) {
+            scan->pos = pos;
+            scan->entry = i;
+        }
+        return 0;
+    };
+    if (pos > size)
+        return needMore();
+    for (; i < count; ++i) {
+        if (pos + 4 > size)
+            return needMore();
+        const quint32 length = be32(buffer, int(pos));
+        if (length == 0xFFFFFFFFu) {
+            pos += 4;
+            continue;
+        }
+        const qint64 stillNeeded = (count - i - 1) * 4;
+        if (qint64(length) > MaxMessageSize - pos - 4 - stillNeeded)
+            return -1;
+        pos += 4 + qint64(length);
+        if (pos > size) {
+            ++i;
+            return needMore();
+        }
+    }
+    return int(pos);
 }
 
 void TcpClient::handleBytes(const QByteArray& bytes)
 {
-    buffer_.append(bytes);
+    m_buffer.append(bytes);
     // Cut the messages out first: a slot reached from a signal may redirect the connection.
     QVector<QByteArray> messages;
     int offset = 0;
-    while (offset < buffer_.size()) {
-        const QByteArray rest = QByteArray::fromRawData(buffer_.constData() + offset, buffer_.size() - offset);
-        const int length = messageLength(rest, &scan_);
+    while (offset < m_buffer.size()) {
+        const QByteArray rest = QByteArray::fromRawData(m_buffer.constData() + offset, m_buffer.size() - offset);
+        const int length = messageLength(rest, &m_scan);
         if (length < 0) {
-            qDebug() << "tcp: unusable message, dropped" << rest.size() << "bytes";
-            offset = buffer_.size();
-            scan_ = Scan();
+            qCWarning(lcTcp) << "tcp: unusable message, dropped" << rest.size() << "bytes";
+            offset = m_buffer.size();
+            m_scan = Scan();
             break;
         }
         if (length == 0)
             break;
         messages.append(QByteArray(rest.constData(), length));
         offset += length;
-        scan_ = Scan();
+        m_scan = Scan();
     }
-    buffer_.remove(0, offset);
+    m_buffer.remove(0, offset);
     // An answer still arriving shows the player is alive: it gets time for the rest.
-    if (!buffer_.isEmpty() && !bytes.isEmpty() && awaiting_ > 0)
-        replyTimer_->start();
+    if (!m_buffer.isEmpty() && !bytes.isEmpty() && m_awaiting > 0)
+        m_replyTimer->start();
     for (const QByteArray& message : qAsConst(messages))
         handleMessage(message);
 }
 
 void TcpClient::handleMessage(const QByteArray& message)
 {
-    if (awaiting_ > 0 && --awaiting_ > 0) {
-        replyTimer_->start();  // the next answer gets its own time
+    if (m_awaiting > 0 && --m_awaiting > 0) {
+        m_replyTimer->start();  // the next answer gets its own time
     } else {
-        replyTimer_->stop();
+        m_replyTimer->stop();
         schedulePump();  // commands for another host may be waiting for this answer
     }
-    const quint8 cls = quint8(message.at(0));
-    if (cls == 0x01) {
-        if (quint8(message.at(1)) == 0x0C) {
-            qDebug() << "Unauthorized!";
-            notify(true, tr("Configurator unauthorized"),
-                   tr("You are authorized to device! Please log in first."));
-            emit unauthorized(currentHost_);
-        }
-        return;
-    }
-    if (cls == 0x02) {
-        int pos = 1;
-        const int ipLength = quint8(message.at(pos++));
-        const QByteArray ip = message.mid(pos, ipLength);
-        pos += ipLength;
-        const int gwLength = quint8(message.at(pos++));
-        const QByteArray gw = message.mid(pos, gwLength);
-        pos += gwLength;
-        const uint8_t mask = uint8_t(message.at(pos++));
-        const bool dhcp = message.at(pos++) != 0;
-        const QByteArray sn = serial(message, pos);
-        pos += 8;
-        const uint16_t port = qFromBigEndian<quint16>(reinterpret_cast<const uchar*>(message.constData()) + pos);
-        emit networkConfigurationReceived(sn, ip, gw, mask, dhcp, port);
-        return;
-    }
+    // messageLength() let only known classes through.
+    if (const MessageClass* kind = messageClass(quint8(message.at(0))))
+        (this->*kind->handle)(message);
+}
 
-    qDebug() << "---tcp response---";
-    const quint8 status = quint8(message.at(1));
-    const QByteArray sn = serial(message, 2);
-    const QString snText = QString::fromUtf8(sn);
-    switch (status) {
-    case 0x01:
-        qDebug() << "login to device";
-        notify(false, tr("Login successful"),
-               tr("Successfully logged in device (serial number): %1").arg(snText));
-        emit loginSucceeded(true, sn);
-        break;
-    case 0x0A:
-        qDebug() << "wrong password";
-        notify(true, tr("Login failed"),
-               tr("Cannot logged in device (serial number) %1: wrong password").arg(snText));
-        emit loginSucceeded(false, sn);
-        break;
-    case 0x03:
-        qDebug() << "Device(sn)" << sn << "network refreshed";
-        notify(false, tr("Network settings set"),
-               tr("Successfully set Network configuration in device (serial number): %1").arg(snText));
-        emit startSearchDevice();
-        break;
-    case 0x04:
-        qDebug() << "Password set for:" << sn;
-        notify(false, tr("Password changed"),
-               tr("Successfully changed password for device (serial number): %1").arg(snText));
-        break;
-    case 0x0B:
-        qDebug() << "Input wrong old password for:" << sn;
-        notify(true, tr("Password changed"),
-               tr("Cannot changed password for device (serial number) %1: wrong password").arg(snText));
-        break;
-    case 0x05:
-        qDebug() << "Reboot device:" << sn;
-        notify(false, tr("Reboot device"),
-               tr("Successfully reboot device (serial number): %1").arg(snText));
-        emit startSearchDevice();
-        break;
-    case 0x06: {
-        // messageLength has checked every count and length against the message.
-        const quint32 count = be32(message, 10);
-        QVector<QByteArray> files;
-        files.reserve(int(count));
-        int pos = 14;
-        for (quint32 i = 0; i < count; ++i) {
-            const quint32 length = be32(message, pos);
-            pos += 4;
-            if (length == 0xFFFFFFFFu) {
-                files.append(QByteArray());
-                continue;
-            }
-            if (length == 0) {
-                files.append(QByteArray(""));  // empty, not null
-                continue;
-            }
-            files.append(message.mid(pos, int(length)));
-            pos += int(length);
+void TcpClient::handleRefusal(const QByteArray& message)
+{
+    if (quint8(message.at(1)) != 0x0C)
+        return;  // only "not authorised" is acted on
+    qCDebug(lcTcp) << "Unauthorized!";
+    notify(true, tr("Configurator unauthorized"), tr("You are authorized to device! Please log in first."));
+    emit unauthorized(m_currentHost);
+}
+
+void TcpClient::handleNetworkConfiguration(const QByteArray& message)
+{
+    int pos = 1;
+    const int ipLength = quint8(message.at(pos++));
+    const QByteArray ip = message.mid(pos, ipLength);
+    pos += ipLength;
+    const int gwLength = quint8(message.at(pos++));
+    const QByteArray gw = message.mid(pos, gwLength);
+    pos += gwLength;
+    const uint8_t mask = uint8_t(message.at(pos++));
+    const bool dhcp = message.at(pos++) != 0;
+    const QByteArray sn = serial(message, pos);
+    pos += 8;
+    const uint16_t port = qFromBigEndian<quint16>(reinterpret_cast<const uchar*>(message.constData()) + pos);
+    emit networkConfigurationReceived(sn, ip, gw, mask, dhcp, port);
+}
+
+TcpClient::ResultHandler TcpClient::resultHandler(quint8 status)
+{
+    static const struct {
+        quint8 status;
+        ResultHandler handler;
+    } results[] = {
+        {0x01, &TcpClient::onLoginAccepted},
+        {0x0A, &TcpClient::onLoginRefused},
+        {0x03, &TcpClient::onNetworkApplied},
+        {0x04, &TcpClient::onPasswordChanged},
+        {0x0B, &TcpClient::onPasswordRefused},
+        {0x05, &TcpClient::onRebootAccepted},
+        {0x06, &TcpClient::onFileList},
+        {0x07, &TcpClient::onFilesAccepted},
+        {0x08, &TcpClient::onFilesRejected},
+    };
+    for (const auto& result : results)
+        if (result.status == status)
+            return result.handler;
+    return nullptr;
+}
+
+void TcpClient::handleResult(const QByteArray& message)
+{
+    qCDebug(lcTcp) << "---tcp response---";
+    const ResultHandler handler = resultHandler(quint8(message.at(1)));
+    if (handler)
+        (this->*handler)(serial(message, 2), message);
+}
+
+void TcpClient::onLoginAccepted(const QByteArray& sn, const QByteArray&)
+{
+    qCDebug(lcTcp) << "login to device";
+    notify(false, tr("Login successful"),
+           tr("Successfully logged in device (serial number): %1").arg(QString::fromUtf8(sn)));
+    emit loginSucceeded(true, sn);
+}
+
+void TcpClient::onLoginRefused(const QByteArray& sn, const QByteArray&)
+{
+    qCDebug(lcTcp) << "wrong password";
+    notify(true, tr("Login failed"),
+           tr("Cannot logged in device (serial number) %1: wrong password").arg(QString::fromUtf8(sn)));
+    emit loginSucceeded(false, sn);
+}
+
+void TcpClient::onNetworkApplied(const QByteArray& sn, const QByteArray&)
+{
+    qCDebug(lcTcp) << "Device(sn)" << sn << "network refreshed";
+    notify(false, tr("Network settings set"),
+           tr("Successfully set Network configuration in device (serial number): %1").arg(QString::fromUtf8(sn)));
+    emit startSearchDevice();
+}
+
+void TcpClient::onPasswordChanged(const QByteArray& sn, const QByteArray&)
+{
+    qCDebug(lcTcp) << "Password set for:" << sn;
+    notify(false, tr("Password changed"),
+           tr("Successfully changed password for device (serial number): %1").arg(QString::fromUtf8(sn)));
+}
+
+void TcpClient::onPasswordRefused(const QByteArray& sn, const QByteArray&)
+{
+    qCDebug(lcTcp) << "Input wrong old password for:" << sn;
+    notify(true, tr("Password changed"),
+           tr("Cannot changed password for device (serial number) %1: wrong password").arg(QString::fromUtf8(sn)));
+}
+
+void TcpClient::onRebootAccepted(const QByteArray& sn, const QByteArray&)
+{
+    qCDebug(lcTcp) << "Reboot device:" << sn;
+    notify(false, tr("Reboot device"), tr("Successfully reboot device (serial number): %1").arg(QString::fromUtf8(sn)));
+    emit startSearchDevice();
+}
+
+void TcpClient::onFileList(const QByteArray& sn, const QByteArray& message)
+{
+    // fileListLength() has checked every count and length against the message.
+    const quint32 count = be32(message, 10);
+    QVector<QByteArray> files;
+    files.reserve(int(count));
+    int pos = 14;
+    for (quint32 i = 0; i < count; ++i) {
+        const quint32 length = be32(message, pos);
+        pos += 4;
+        if (length == 0xFFFFFFFFu) {
+            files.append(QByteArray());
+            continue;
         }
-        qDebug() << "Received file from sn:" << sn;
-        emit filesListReceived(sn, files);
-        break;
+        if (length == 0) {
+            files.append(QByteArray(""));  // empty, not null
+            continue;
+        }
+        files.append(message.mid(pos, int(length)));
+        pos += int(length);
     }
-    case 0x07:
-        qDebug() << "File correct received";
-        emit fileSent(true);
-        break;
-    case 0x08:
-        qDebug() << "File received failed";
-        emit fileSent(false);
-        break;
-    default:
-        break;
-    }
+    qCDebug(lcTcp) << "Received file from sn:" << sn;
+    emit filesListReceived(sn, files);
+}
+
+void TcpClient::onFilesAccepted(const QByteArray&, const QByteArray&)
+{
+    qCDebug(lcTcp) << "File correct received";
+    emit fileSent(true);
+}
+
+void TcpClient::onFilesRejected(const QByteArray&, const QByteArray&)
+{
+    qCDebug(lcTcp) << "File received failed";
+    emit fileSent(false);
 }

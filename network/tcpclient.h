@@ -47,12 +47,12 @@ public:
     // Takes received bytes: every complete message is handled in order, the rest is kept.
     void handleBytes(const QByteArray& bytes);
 
-    QString currentHost() const { return currentHost_; }
+    QString currentHost() const { return m_currentHost; }
     // Answers still due on the present connection.
-    bool awaitingReply() const { return awaiting_ > 0; }
+    bool awaitingReply() const { return m_awaiting > 0; }
 
     // Other than the players' command port: tests only.
-    void setPort(quint16 port) { port_ = port; }
+    void setPort(quint16 port) { m_port = port; }
     void setConnectTimeout(int ms);
     void setReplyTimeout(int ms);
 
@@ -97,22 +97,45 @@ private:
     void onError(QAbstractSocket::SocketError error);
     void onDisconnected();
     void fail(const QString& reason);
+
+    // Messages by class (first byte); results (class 0x03) by status.
+    struct MessageClass;
+    using ResultHandler = void (TcpClient::*)(const QByteArray& sn, const QByteArray& message);
+    static const MessageClass* messageClass(quint8 code);
+    static int refusalLength(const QByteArray& buffer, Scan* scan);
+    static int networkConfigurationLength(const QByteArray& buffer, Scan* scan);
+    static int resultLength(const QByteArray& buffer, Scan* scan);
+    static int fileListLength(const QByteArray& buffer, Scan* scan);
+    static ResultHandler resultHandler(quint8 status);
+
     void handleMessage(const QByteArray& message);
+    void handleRefusal(const QByteArray& message);
+    void handleNetworkConfiguration(const QByteArray& message);
+    void handleResult(const QByteArray& message);
+    void onLoginAccepted(const QByteArray& sn, const QByteArray& message);
+    void onLoginRefused(const QByteArray& sn, const QByteArray& message);
+    void onNetworkApplied(const QByteArray& sn, const QByteArray& message);
+    void onPasswordChanged(const QByteArray& sn, const QByteArray& message);
+    void onPasswordRefused(const QByteArray& sn, const QByteArray& message);
+    void onRebootAccepted(const QByteArray& sn, const QByteArray& message);
+    void onFileList(const QByteArray& sn, const QByteArray& message);
+    void onFilesAccepted(const QByteArray& sn, const QByteArray& message);
+    void onFilesRejected(const QByteArray& sn, const QByteArray& message);
     void notify(bool error, const QString& title, const QString& text);
     void onBytesWritten();
 
-    QTcpSocket* socket;
-    QString currentHost_;
-    QString target_;
-    QQueue<Pending> queue_;
-    QByteArray buffer_;
-    Scan scan_;  // of the partly received message at the start of buffer_
-    QVector<quint8> unconfirmed_;  // codes of commands whose bytes are still in the socket
-    QTimer* connectTimer_;
-    QTimer* replyTimer_;
-    quint16 port_ = CommandPort;
-    int awaiting_ = 0;  // replies still due on this connection
-    bool closing_ = false;
-    bool pumping_ = false;
-    bool pumpScheduled_ = false;
+    QTcpSocket* m_socket;
+    QString m_currentHost;
+    QString m_target;
+    QQueue<Pending> m_queue;
+    QByteArray m_buffer;
+    Scan m_scan;  // of the partly received message at the start of m_buffer
+    QVector<quint8> m_unconfirmed;  // codes of commands whose bytes are still in the socket
+    QTimer* m_connectTimer;
+    QTimer* m_replyTimer;
+    quint16 m_port = CommandPort;
+    int m_awaiting = 0;  // replies still due on this connection
+    bool m_closing = false;
+    bool m_pumping = false;
+    bool m_pumpScheduled = false;
 };

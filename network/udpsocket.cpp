@@ -1,6 +1,6 @@
 #include "udpsocket.h"
+#include "logging.h"
 
-#include <QDebug>
 #include <QHostAddress>
 #include <QUdpSocket>
 
@@ -13,7 +13,7 @@ UdpSocket::UdpSocket(QObject* parent, quint16 port)
     , socket(new QUdpSocket(this))
 {
     if (!socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress))
-        qDebug() << "udp: cannot bind" << port << socket->errorString();
+        qCWarning(lcDiscovery) << "udp: cannot bind" << port << socket->errorString();
     else
         enlargeReceiveBuffer();
     connect(socket, &QUdpSocket::readyRead, this, &UdpSocket::onReadyRead);
@@ -30,7 +30,7 @@ void UdpSocket::enlargeReceiveBuffer()
 #else
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferSize);
 #endif
-    qDebug() << "udp: receive buffer" << receiveBufferSize() << "bytes";
+    qCDebug(lcDiscovery) << "udp: receive buffer" << receiveBufferSize() << "bytes";
 }
 
 quint16 UdpSocket::localPort() const
@@ -70,11 +70,11 @@ void UdpSocket::onReadyRead()
         if (read < 0)
             break;
         datagram.truncate(int(read));
-        qDebug() << "read:" << datagram.size() << "bytes";
+        qCDebug(lcDiscovery) << "read:" << datagram.size() << "bytes";
         Reply reply;
         if (!parseReply(datagram, reply))
             continue;
-        qDebug() << "Discover device:" << reply.devName << "sn:" << reply.sn;
+        qCDebug(lcDiscovery) << "Discover device:" << reply.devName << "sn:" << reply.sn;
         emit discoverReceived(reply.devName, reply.sn, reply.dmxChannel, sender.toString());
     }
 }

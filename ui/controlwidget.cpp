@@ -1,8 +1,8 @@
 #include "controlwidget.h"
 #include "ui_controlwidget.h"
+#include "uilogging.h"
 
 #include <QButtonGroup>
-#include <QDebug>
 #include <QTimer>
 
 namespace {
@@ -95,7 +95,7 @@ void ControlWidget::modeToggled(int _id, bool _checked)
 
 void ControlWidget::volumeChanged(int _vol)
 {
-    qDebug() << "Volume:" << _vol;
+    qCDebug(lcUi) << "Volume:" << _vol;
     const quint8 v = quint8(_vol & 0xFF);
     const int percent = (v >> 2) * 100 / 63;
     ui->lVolume->setText(tr("Volume: %1%").arg(percent));
@@ -108,8 +108,8 @@ void ControlWidget::trackChanged(int _value)
 {
     ui->lTrack->setText(tr("Track: %1").arg(_value));
     const quint8 byte = quint8((_value * 3) & 0xFF);
-    qDebug() << "Track:" << _value;
-    qDebug() << "Track value:" << byte;
+    qCDebug(lcUi) << "Track:" << _value;
+    qCDebug(lcUi) << "Track value:" << byte;
     channelValues[TrackChannel] = byte;
     userActed = true;
     sendValues();

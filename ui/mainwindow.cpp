@@ -1,5 +1,7 @@
 #include "mainwindow.h"
+#include "logging.h"
 #include "ui_mainwindow.h"
+#include "uilogging.h"
 
 #include "appsetup.h"
 #include "configfileslist.h"
@@ -36,7 +38,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -658,7 +659,7 @@ void MainWindow::writeToUsb()
     if (removeUnused)
         emit removeFiles(storagePath, unusedNames);
     emit copyFiles(storagePath, copyList);
-    qDebug() << "after create";
+    qCDebug(lcStorage) << "after create";
 }
 
 void MainWindow::storageRemoveFailed(QString fileName, QString error)
@@ -912,7 +913,7 @@ void MainWindow::rebootSelected()
 
 void MainWindow::controlSelected()
 {
-    qDebug() << "Open control dialogue";
+    qCDebug(lcUi) << "Open control dialogue";
     if (!devicesSelected(true))
         return;
     // The players selected now get every packet of this dialog; a record that goes meanwhile is left out.

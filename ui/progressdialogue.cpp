@@ -1,5 +1,6 @@
 #include "progressdialogue.h"
 #include "ui_progressdialogue.h"
+#include "uilogging.h"
 
 #include "connectionmanager.h"
 #include "device.h"
@@ -10,7 +11,6 @@
 #include "sendbackgroundaction.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QListWidgetItem>
 #include <QTimer>
 
@@ -164,7 +164,7 @@ void ProgressDialogue::onTransferFinished(QString sn, bool ok, QString reason)
 {
     const int row = running ? runningRowOf(sn) : -1;
     if (row < 0) {
-        qDebug() << "Progress: result ignored for" << sn << ok << reason;
+        qCDebug(lcUi) << "Progress: result ignored for" << sn << ok << reason;
         return;
     }
     finishRow(row, ok, reason);

@@ -1,8 +1,8 @@
 #include "qmlwidget.h"
+#include "uilogging.h"
 
 #include "modelmanager.h"
 
-#include <QDebug>
 #include <QQmlContext>
 #include <QQmlError>
 
@@ -21,7 +21,7 @@ void QmlWidget::load(const QString& name)
 {
     setSource(source);
     if (status() == QQuickWidget::Error)
-        qDebug() << "Qml object:" << name << "errors:" << errors();
+        qCWarning(lcUi) << "Qml object:" << name << "errors:" << errors();
     show();
-    qDebug() << "Qml object:" << name << "completed";
+    qCDebug(lcUi) << "Qml object:" << name << "completed";
 }

@@ -249,6 +249,40 @@ private slots:
         QCOMPARE(boxLines(catcher), boxes);
     }
 
+    // Each class and status byte reaches its own handler or none. A result is always 10 bytes (the
+    // message behind it is read as its own), a refusal 2; only the known codes have an effect.
+    void everyCode()
+    {
+        const QMap<int, QStringList> results{
+            {0x01, {"I Login successful", "login ok SN0001"}},
+            {0x03, {"I Network settings set", "search"}},
+            {0x04, {"I Password changed"}},
+            {0x05, {"I Reboot device", "search"}},
+            {0x07, {"fileSent 1"}},
+            {0x08, {"fileSent 0"}},
+            {0x0A, {"E Login failed", "login failed SN0001"}},
+            {0x0B, {"E Password changed"}},
+        };
+        for (int code = 0; code < 256; ++code) {
+            TcpClient client;
+            TcpClientLog rec(&client);
+            rec.record(&client, &TcpClient::notification, [](bool error, const QString& title, const QString&) {
+                return (error ? QStringLiteral("E ") : QStringLiteral("I ")) + title;
+            });
+            rec.record(&client, &TcpClient::unauthorized, [](const QString&) { return QStringLiteral("unauthorized"); });
+            if (code != 0x06) {  // a file list has more to it
+                client.handleBytes(status(quint8(code)) + status(0x07));
+                QCOMPARE(rec.lines(), results.value(code) + QStringList{"fileSent 1"});
+                rec.clear();
+            }
+            client.handleBytes(refusal(quint8(code)) + status(0x08));
+            QCOMPARE(rec.lines(), (code == 0x0C ? QStringList{"E Configurator unauthorized", "unauthorized"}
+                                                : QStringList{}) + QStringList{"fileSent 0"});
+            if (code < 0x01 || code > 0x03)
+                QCOMPARE(TcpClient::messageLength(QByteArray(1, char(code)) + QByteArray(40, '\0')), -1);
+        }
+    }
+
     // Any cut of a byte stream into reads gives the same messages.
     void splitAnywhere_data()
     {

@@ -2,7 +2,6 @@
 #include "udpsocket.h"
 
 #include <QHostAddress>
-#include <QLoggingCategory>
 #include <QUdpSocket>
 #include <QtTest>
 #include <unistd.h>
@@ -120,9 +119,7 @@ private slots:
             QCOMPARE(player.writeDatagram(reply("P" + QByteArray::number(i), sn, quint8(i)),
                                           QHostAddress("127.0.0.1"), listener.localPort()), qint64(31));
         }
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));  // 2000 lines of noise
         QTRY_COMPARE(received, 1000);
-        QLoggingCategory::setFilterRules(QString());
         QCOMPARE(serials.size(), 1000);
     }
 };
