@@ -79,6 +79,9 @@ public:
     void setFtpPort(quint16 port);
     // Tests only: shorter waits for silent or unreachable players.
     void setTimeouts(int connectMs, int replyMs, int ftpMs);
+    // The command connection, for a caller that follows each player's answers itself (the command-line
+    // tool). It lives on the network thread: connect to it and invoke it queued only.
+    TcpClient* commandClient() const { return tcpClient; }
 
     // How many transfers run at once (1 to MaxParallelTransfers; 1: one player after another).
     // May be called from any thread; a lower value lets running transfers finish.
