@@ -5,16 +5,17 @@
 # medians of interleaved rounds; the spread shows how much a loaded machine moved them. A benchmark
 # that fails makes the whole run fail: nothing is left out quietly. Needs root (vsftpd, tmpfs media,
 # test network). Build first: cmake --build build --target ftpbench bench_storage devicebench discoverybench
-# uploadbench
+# uploadbench parallelbench
 # Usage: bench/run-all.sh [build-dir] [rounds]         (defaults: build, 5)
-#   FTP_SIZES=256,1024 USB_FILES=20 USB_MIB=1024 DISCOVERY_PLAYERS="250 1000" override the sizes.
+#   FTP_SIZES=256,1024 USB_FILES=20 USB_MIB=1024 DISCOVERY_PLAYERS="250 1000" PARALLEL_PLAYERS=16
+#   PARALLEL_MIB=50 override the sizes.
 set -euo pipefail
 shopt -s inherit_errexit
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-5}
 [ "$(id -u)" -eq 0 ] || { echo "run-all: needs root" >&2; exit 2; }
-for t in ftpbench bench_storage devicebench discoverybench uploadbench; do
+for t in ftpbench bench_storage devicebench discoverybench uploadbench parallelbench; do
     [ -x "$build/bench/$t" ] || { echo "run-all: $build/bench/$t is missing; build it first" >&2; exit 2; }
 done
 work=$(mktemp -d /tmp/runall.XXXXXX)
@@ -65,6 +66,23 @@ for i, (t, c) in enumerate(zip(tool, curl)):
     print("player_upload_%sfiles_%sMiB_s %d %.3f %.3f lower" % (m.group(1), m.group(2), i, t, c))
 PY
 
+echo "running uploads to many slow players, one at a time and 8 at once..." >&2
+# The peer is the tool itself with one player at a time: the ratio is the gain of 8 at once.
+if ! (cd "$root" && bench/parallel.sh "$(realpath --relative-to="$root" "$build")" "${PARALLEL_PLAYERS:-16}" \
+    "${PARALLEL_MIB:-50}" 10000000 8) > "$work/parallel.txt" 2> "$work/parallel.log"; then
+    tail -40 "$work/parallel.log" >&2
+    exit 1
+fi
+/usr/bin/python3 - "$work/parallel.txt" <<'PY' | /usr/bin/python3 "$root/bench/summarize.py" >> "$results"
+import re, sys
+text = open(sys.argv[1]).read()
+m = re.search(r"players=(\d+) size_each=(\d+)MiB .* at_once=(\d+) one_at_once_ms=(\d+) parallel_ms=(\d+)", text)
+if not m:
+    sys.exit("run-all: no result from bench/parallel.sh: " + text)
+print("upload_%sx%sMiB_%s_at_once_s 0 %.3f %.3f lower" % (m.group(1), m.group(2), m.group(3),
+      float(m.group(5)) / 1000, float(m.group(4)) / 1000))
+PY
+
 echo "running device list..." >&2
 # The peer of each size is the smallest list: the ratio is cost at 250 / cost at 8000 (1 = flat).
 "$build/bench/devicebench" "$rounds" > "$work/devices.txt"
@@ -104,6 +122,7 @@ while read -r _ m r p ratio lo hi n; do
 done < "$results"
 echo
 echo "Ratios: above 1 means Rydeck did better. FTP and USB: peer time / Rydeck time, peer CPU / Rydeck CPU,"
-echo "peer memory / Rydeck memory (peers: curl, cp); MiBps: Rydeck / peer. players_*: cost per player"
+echo "peer memory / Rydeck memory (peers: curl, cp); MiBps: Rydeck / peer. upload_*_at_once: time with one"
+echo "player at a time / time with several at once (10 MB/s players). players_*: cost per player"
 echo "at the smallest list / at the largest (1 = flat). discovery: players found by Rydeck / by a raw socket."
 while read -r line; do echo "Also: $line"; done < "$notes"

@@ -35,12 +35,11 @@ ConnectionManager::ConnectionManager(QObject* parent)
     : QObject(parent)
     , udpSocket(new UdpSocket(this))
     , tcpClient(new TcpClient(this))
-    , ftpClient(new FtpClient(this))
     , deviceManager(DeviceManager::instance())
     , playerFiles(new PlayerFiles(this))
     , discoverySender(new DiscoverySender(this))
-    , stageTimer(new QTimer(this))
 {
+    m_clock.start();
     if (!sharedManager)
         sharedManager = this;
     connect(this, &ConnectionManager::deviceFound, deviceManager, &DeviceManager::addNewDevice);
@@ -56,11 +55,8 @@ ConnectionManager::ConnectionManager(QObject* parent)
     });
     connect(tcpClient, &TcpClient::filesListReceived, this, &ConnectionManager::saveReceivedFiles);
     connect(tcpClient, &TcpClient::fileSent, this, &ConnectionManager::onPlayerAnswer);
-    connect(ftpClient, &FtpClient::filesDownloaded, this, &ConnectionManager::onFilesDownloaded);
-    connect(ftpClient, &FtpClient::transferProgress, this, &ConnectionManager::ftpTransferProgress);
-    connect(ftpClient, &FtpClient::filesUploaded, this, &ConnectionManager::onFilesUploaded);
+    // Each transfer's own FTP client is connected when it is made (makeFtpClient).
 
-    connect(ftpClient, &FtpClient::transferFailed, this, [this](QString reason) { lastFtpError = reason; });
     connect(tcpClient, &TcpClient::notification, this, &ConnectionManager::notification);
     connect(tcpClient, &TcpClient::messageWritten, this, &ConnectionManager::onMessageWritten);
     connect(tcpClient, &TcpClient::connectionFailed, this, &ConnectionManager::onConnectionFailed);
@@ -69,16 +65,16 @@ ConnectionManager::ConnectionManager(QObject* parent)
             [this](QByteArray sn, QByteArray, QByteArray, uint8_t, bool, uint16_t port) {
                 onNetworkConfiguration(sn, port);
             });
-
-    stageTimer->setSingleShot(true);
-    stageTimer->setInterval(CommandStageTimeoutMs);
-    connect(stageTimer, &QTimer::timeout, this, [this] {
-        if (transfer.kind != Transfer::None && transfer.stage != Transfer::Ftp)
-            finishTransfer(false, TcpClient::noAnswerText());
-    });
 }
 
-ConnectionManager::~ConnectionManager() = default;
+ConnectionManager::~ConnectionManager()
+{
+    // The transfers' FTP clients are children; nothing is reported any more.
+    for (const TransferPtr& t : qAsConst(m_running)) {
+        if (t->ftp)
+            t->ftp->abort();
+    }
+}
 
 void ConnectionManager::setCommandPort(quint16 port)
 {
@@ -87,14 +83,21 @@ void ConnectionManager::setCommandPort(quint16 port)
 
 void ConnectionManager::setFtpPort(quint16 port)
 {
-    ftpClient->setPort(port);
+    m_ftpPort = port;
 }
 
 void ConnectionManager::setTimeouts(int connectMs, int replyMs, int ftpMs)
 {
     tcpClient->setConnectTimeout(connectMs);
     tcpClient->setReplyTimeout(replyMs);
-    ftpClient->setTimeout(ftpMs);
+    m_ftpTimeoutMs = ftpMs;
+}
+
+void ConnectionManager::setParallelTransfers(int count)
+{
+    m_parallelTransfers = qBound(1, count, int(MaxParallelTransfers));
+    // A higher limit lets waiting transfers start now.
+    QMetaObject::invokeMethod(this, [this] { startWaitingTransfers(); }, Qt::QueuedConnection);
 }
 
 bool ConnectionManager::onOwnThread() const
@@ -145,11 +148,8 @@ void ConnectionManager::searchDevices()
         QMetaObject::invokeMethod(this, &ConnectionManager::searchDevices, Qt::QueuedConnection);
         return;
     }
-    // The records a running transfer was started for are about to go.
-    if (transfer.kind != Transfer::None) {
-        ftpClient->abort();
-        finishTransfer(false, tr("A new device search interrupted the transfer"));
-    }
+    // The records the transfers were started for are about to go.
+    finishAllTransfers(tr("A new device search interrupted the transfer"));
     for (auto it = pendingControls.cbegin(); it != pendingControls.cend(); ++it)
         emit notification(true, tr("Device control"),
                           tr("The packet for device %1 was not sent: a new device search started").arg(it.key()));
@@ -223,12 +223,12 @@ void ConnectionManager::sendNewPassword(QString host, QString oldPassword, QStri
     QMetaObject::invokeMethod(this, [this, host, message] { sendQueued(host, message); }, Qt::QueuedConnection);
 }
 
-void ConnectionManager::rebootDevice(QVector<QString> hosts)
+void ConnectionManager::rebootDevice(QVector<QString> targets)
 {
     const QByteArray message = DeviceCommands::single(DeviceCommands::Reboot);
     // The command client moves to the next host only once the previous one has answered.
-    auto send = [this, hosts, message] {
-        for (const QString& host : hosts) {
+    auto send = [this, targets, message] {
+        for (const QString& host : targets) {
             tcpClient->connectToHost(host);
             tcpClient->sendDatagram(message);
         }
@@ -304,47 +304,193 @@ void ConnectionManager::emitQueued(const QString& sn, bool ok, const QString& re
                               Qt::QueuedConnection);
 }
 
+ConnectionManager::TransferPtr ConnectionManager::transferById(quint64 id) const
+{
+    for (const TransferPtr& t : m_running) {
+        if (t->id == id)
+            return t;
+    }
+    return {};
+}
+
+ConnectionManager::TransferPtr ConnectionManager::transferBySn(const QString& sn) const
+{
+    for (const TransferPtr& t : m_running) {
+        if (t->sn == sn)
+            return t;
+    }
+    return {};
+}
+
+QVector<ConnectionManager::TransferPtr> ConnectionManager::transfersOn(const QString& host) const
+{
+    QVector<TransferPtr> found;
+    for (const TransferPtr& t : m_running) {
+        if (t->ip == host)
+            found << t;
+    }
+    return found;
+}
+
 void ConnectionManager::beginTransfer(Transfer next)
 {
-    if (transfer.kind != Transfer::None) {
-        ftpClient->abort();
-        finishTransfer(false, tr("Another transfer was started"));
+    // One transfer per player: the commands of two would interleave on its connection.
+    for (const TransferPtr& waiting : QVector<TransferPtr>(m_waiting)) {
+        if (waiting->sn == next.sn)
+            finishTransfer(waiting, false, tr("Another transfer was started"));
     }
+    if (const TransferPtr earlier = transferBySn(next.sn))
+        finishTransfer(earlier, false, tr("Another transfer was started"));
+
     next.id = ++nextId;
-    transfer = next;
-    lastFtpError.clear();
-}
-
-void ConnectionManager::setStage(Transfer::Stage stage)
-{
-    transfer.stage = stage;
-    if (stage == Transfer::Ftp || stage == Transfer::Idle)
-        stageTimer->stop();
-    else
-        stageTimer->start();
-}
-
-bool ConnectionManager::transferWaitsOn(const QString& host) const
-{
-    return transfer.kind != Transfer::None && transfer.ip == host;
-}
-
-void ConnectionManager::finishTransfer(bool ok, const QString& reason)
-{
-    if (transfer.kind == Transfer::None)
+    auto t = TransferPtr::create(next);
+    if (!t->failure.isEmpty()) {
+        // Ends at once without taking a place among the running ones.
+        m_running << t;
+        finishTransfer(t, false, t->failure);
         return;
-    const Transfer done = transfer;
-    transfer = Transfer();
-    stageTimer->stop();
-    qCInfo(lcFtp) << "transfer finished:" << done.sn << ok << reason;
-    if (done.kind == Transfer::Download) {
-        const QString config = QStringLiteral("%1/config.ini").arg(ok ? done.filesPath : QString());
+    }
+    m_waiting << t;
+    startWaitingTransfers();
+}
+
+void ConnectionManager::startWaitingTransfers()
+{
+    while (!m_waiting.isEmpty() && m_running.size() < m_parallelTransfers) {
+        const TransferPtr t = m_waiting.takeFirst();
+        m_running << t;
+        startTransfer(t);
+    }
+}
+
+FtpClient* ConnectionManager::makeFtpClient(const TransferPtr& t)
+{
+    auto* ftp = new FtpClient(this);
+    ftp->setPort(m_ftpPort);
+    ftp->setTimeout(m_ftpTimeoutMs);
+    const quint64 id = t->id;
+    // Reports of a client whose transfer has ended are dropped: transferById finds nothing.
+    connect(ftp, &FtpClient::transferFailed, this, [this, id](QString reason) {
+        if (const TransferPtr running = transferById(id))
+            running->lastFtpError = reason;
+    });
+    connect(ftp, &FtpClient::transferProgress, this, [this, id](double progress) {
+        if (transferById(id))
+            emit ftpTransferProgress(progress);
+    });
+    connect(ftp, &FtpClient::bytesTransferred, this, [this, id](qint64 done, qint64 total) {
+        if (const TransferPtr running = transferById(id))
+            onBytesTransferred(running, done, total);
+    });
+    connect(ftp, &FtpClient::filesUploaded, this, [this, id](bool ok, QString) {
+        if (const TransferPtr running = transferById(id))
+            onFilesUploaded(running, ok);
+    });
+    connect(ftp, &FtpClient::filesDownloaded, this, [this, id](bool ok, QString path) {
+        if (const TransferPtr running = transferById(id))
+            onFilesDownloaded(running, ok, path);
+    });
+    t->ftp = ftp;
+    return ftp;
+}
+
+void ConnectionManager::startTransfer(const TransferPtr& t)
+{
+    const quint64 id = t->id;
+    t->stageTimer = new QTimer(this);
+    t->stageTimer->setSingleShot(true);
+    t->stageTimer->setInterval(CommandStageTimeoutMs);
+    connect(t->stageTimer, &QTimer::timeout, this, [this, id] {
+        const TransferPtr running = transferById(id);
+        if (running && running->stage != Transfer::Ftp)
+            finishTransfer(running, false, TcpClient::noAnswerText());
+    });
+    switch (t->kind) {
+    case Transfer::Label:
+        setStage(t, Transfer::AwaitWritten);
+        sendQueued(t->ip, t->labelMessage);
+        break;
+    case Transfer::Upload:
+        setStage(t, Transfer::AwaitWritten);
+        sendCommand(t->ip, DeviceCommands::UploadStarting);
+        break;
+    case Transfer::Background: {
+        t->tempDir = QSharedPointer<QTemporaryDir>::create();
+        const QString target = QStringLiteral("%1/SKINDEFAULT.jpg").arg(t->tempDir->path());
+        if (!t->tempDir->isValid() || t->sourcePath.isEmpty() || !PlayerFiles::copyReplacing(t->sourcePath, target)) {
+            qCWarning(lcFtp) << "Cannot copy file to:" << target;
+            finishTransfer(t, false, tr("The background image cannot be read"));
+            return;
+        }
+        setStage(t, Transfer::Ftp);
+        makeFtpClient(t)->sendFile(t->ip, target);
+        break;
+    }
+    case Transfer::Download:
+        setStage(t, Transfer::AwaitList);
+        sendCommand(t->ip, DeviceCommands::FileList);
+        break;
+    case Transfer::None:
+        finishTransfer(t, false, tr("Nothing to transfer"));
+        break;
+    }
+}
+
+void ConnectionManager::setStage(const TransferPtr& t, Transfer::Stage stage)
+{
+    t->stage = stage;
+    if (!t->stageTimer)
+        return;
+    if (stage == Transfer::Ftp || stage == Transfer::Idle) {
+        t->stageTimer->stop();
+        return;
+    }
+    // A command waits on the shared command connection behind those of the other running players,
+    // each bounded by the command client's own time-outs.
+    t->stageTimer->start(CommandStageTimeoutMs * qMax(1, m_running.size()));
+}
+
+void ConnectionManager::finishTransfer(const TransferPtr& t, bool ok, const QString& reason)
+{
+    const bool wasRunning = m_running.removeOne(t);
+    if (!wasRunning && !m_waiting.removeOne(t))
+        return;  // already ended
+    if (t->stageTimer) {
+        t->stageTimer->stop();
+        t->stageTimer->deleteLater();
+        t->stageTimer = nullptr;
+    }
+    if (t->ftp) {
+        // Leaves the FTP connection closed; nothing more comes from it.
+        t->ftp->disconnect(this);
+        t->ftp->abort();
+        t->ftp->deleteLater();
+        t->ftp = nullptr;
+    }
+    qCInfo(lcFtp) << "transfer finished:" << t->sn << ok << reason;
+    if (t->kind == Transfer::Download) {
+        const QString config = QStringLiteral("%1/config.ini").arg(ok ? t->filesPath : QString());
         emit configDownloaded(ok, config);
     } else {
         emit fileSent(ok);
     }
-    emit transferFinished(done.sn, ok, reason);
-    // done.tempDir goes with the last copy of the record: the private files are removed.
+    emit transferFinished(t->sn, ok, reason);
+    // t->tempDir goes with the last reference to the transfer: the private files are removed.
+    if (wasRunning)
+        startWaitingTransfers();
+}
+
+void ConnectionManager::finishAllTransfers(const QString& reason)
+{
+    const QVector<TransferPtr> waiting = m_waiting;
+    m_waiting.clear();
+    const QVector<TransferPtr> running = m_running;
+    for (const TransferPtr& t : running)
+        finishTransfer(t, false, reason);
+    for (const TransferPtr& t : waiting) {
+        m_waiting << t;  // so that finishTransfer takes it as one not ended yet
+        finishTransfer(t, false, reason);
+    }
 }
 
 void ConnectionManager::abortTransfer()
@@ -353,10 +499,21 @@ void ConnectionManager::abortTransfer()
         QMetaObject::invokeMethod(this, &ConnectionManager::abortTransfer, Qt::QueuedConnection);
         return;
     }
-    if (transfer.kind == Transfer::None)
+    finishAllTransfers(cancelledReason());
+}
+
+void ConnectionManager::abortTransferOf(QString sn)
+{
+    if (!onOwnThread()) {
+        QMetaObject::invokeMethod(this, [this, sn] { abortTransferOf(sn); }, Qt::QueuedConnection);
         return;
-    ftpClient->abort();
-    finishTransfer(false, cancelledReason());
+    }
+    for (const TransferPtr& t : QVector<TransferPtr>(m_waiting)) {
+        if (t->sn == sn)
+            finishTransfer(t, false, cancelledReason());
+    }
+    if (const TransferPtr t = transferBySn(sn))
+        finishTransfer(t, false, cancelledReason());
 }
 
 void ConnectionManager::abandonTransfer(QString sn)
@@ -382,10 +539,9 @@ void ConnectionManager::uploadFiles(Device* device)
     const qint32 dmx = record->newDmx;
     const QString label = record->newLabel;
 
-    QString failure;
     if (configuration.isEmpty()) {
         qCDebug(lcFtp) << "Empty config selected!";
-        failure = tr("No configuration is chosen for the device");
+        next.failure = tr("No configuration is chosen for the device");
     } else if (configuration == unselected) {
         qCDebug(lcFtp) << "send without configuration";
         next.kind = Transfer::Label;
@@ -398,23 +554,10 @@ void ConnectionManager::uploadFiles(Device* device)
         if (next.tempDir->isValid())
             next.files = playerFiles->filesForUpload(configuration, next.tempDir->path());
         if (next.files.isEmpty())
-            failure = tr("The configuration \"%1\" cannot be prepared for upload").arg(configuration);
+            next.failure = tr("The configuration \"%1\" cannot be prepared for upload").arg(configuration);
     }
-    const QByteArray labelMessage = DeviceCommands::setLabel(dmx, label);
-    QMetaObject::invokeMethod(this, [this, next, failure, labelMessage] {
-        beginTransfer(next);
-        if (!failure.isEmpty()) {
-            finishTransfer(false, failure);
-            return;
-        }
-        if (transfer.kind == Transfer::Label) {
-            setStage(Transfer::AwaitWritten);
-            sendQueued(transfer.ip, labelMessage);
-            return;
-        }
-        setStage(Transfer::AwaitWritten);
-        sendCommand(transfer.ip, DeviceCommands::UploadStarting);
-    }, Qt::QueuedConnection);
+    next.labelMessage = DeviceCommands::setLabel(dmx, label);
+    QMetaObject::invokeMethod(this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::uploadBackground(QString host, QString path)
@@ -425,18 +568,8 @@ void ConnectionManager::uploadBackground(QString host, QString path)
     next.kind = Transfer::Background;
     next.sn = device ? device->sn() : host;
     next.ip = host;
-    QMetaObject::invokeMethod(this, [this, next, path]() mutable {
-        next.tempDir = QSharedPointer<QTemporaryDir>::create();
-        const QString target = QStringLiteral("%1/SKINDEFAULT.jpg").arg(next.tempDir->path());
-        beginTransfer(next);
-        if (!transfer.tempDir->isValid() || path.isEmpty() || !PlayerFiles::copyReplacing(path, target)) {
-            qCWarning(lcFtp) << "Cannot copy file to:" << target;
-            finishTransfer(false, tr("The background image cannot be read"));
-            return;
-        }
-        setStage(Transfer::Ftp);
-        ftpClient->sendFile(transfer.ip, target);
-    }, Qt::QueuedConnection);
+    next.sourcePath = path;
+    QMetaObject::invokeMethod(this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::requestDownloadFiles(QString host)
@@ -452,94 +585,109 @@ void ConnectionManager::requestDownloadFiles(QString host)
     next.ip = host;
     next.deviceName = device->deviceName();
     next.filesPath = device->files()->path();
-    QMetaObject::invokeMethod(this, [this, next] {
-        beginTransfer(next);
-        setStage(Transfer::AwaitList);
-        sendCommand(transfer.ip, DeviceCommands::FileList);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::saveReceivedFiles(QByteArray sn, QVector<QByteArray> files)
 {
     qCDebug(lcFtp) << "Try to download file from:" << sn << "...";
-    if (transfer.kind != Transfer::Download || transfer.stage != Transfer::AwaitList
-        || transfer.sn != QString::fromUtf8(sn)) {
+    const TransferPtr t = transferBySn(QString::fromUtf8(sn));
+    if (!t || t->kind != Transfer::Download || t->stage != Transfer::AwaitList) {
         qCInfo(lcFtp) << "file list nobody waits for:" << sn;
         return;
     }
-    const QString base = transfer.filesPath;
+    const QString base = t->filesPath;
     if (base.isEmpty() || !QFileInfo(base).isDir()) {
-        finishTransfer(false, tr("Cannot create a folder for the device in %1").arg(base));
+        finishTransfer(t, false, tr("Cannot create a folder for the device in %1").arg(base));
         return;
     }
     const QString made = PlayerFiles::createUniqueDirectory(
-        base + QLatin1Char('/'), downloadFolderName(transfer.deviceName, transfer.sn));
+        base + QLatin1Char('/'), downloadFolderName(t->deviceName, t->sn));
     const QString baseReal = QFileInfo(base).canonicalFilePath();
     const QString madeReal = QFileInfo(made).canonicalFilePath();
     if (baseReal.isEmpty() || madeReal.isEmpty() || !madeReal.startsWith(baseReal + QLatin1Char('/'))) {
-        finishTransfer(false, tr("Cannot create a folder for the device in %1").arg(base));
+        finishTransfer(t, false, tr("Cannot create a folder for the device in %1").arg(base));
         return;
     }
-    transfer.filesPath = made;
-    setStage(Transfer::Ftp);
-    ftpClient->getFiles(transfer.ip, files, made);
+    t->filesPath = made;
+    setStage(t, Transfer::Ftp);
+    makeFtpClient(t)->getFiles(t->ip, files, made);
 }
 
 void ConnectionManager::onMessageWritten(const QString& host, quint8 code)
 {
-    if (!transferWaitsOn(host) || transfer.stage != Transfer::AwaitWritten)
-        return;
-    if (transfer.kind == Transfer::Label && code == DeviceCommands::SetLabel) {
-        finishTransfer(true);
-        return;
-    }
-    if (transfer.kind == Transfer::Upload && code == DeviceCommands::UploadStarting) {
-        // The player gets a moment between the announcement and the FTP connection.
-        setStage(Transfer::Pause);
-        const quint64 id = transfer.id;
-        QTimer::singleShot(UploadPauseMs, this, [this, id] {
-            if (transfer.id != id || transfer.stage != Transfer::Pause)
-                return;
-            setStage(Transfer::Ftp);
-            ftpClient->sendFiles(transfer.ip, transfer.files);
-        });
+    for (const TransferPtr& t : transfersOn(host)) {
+        if (t->stage == Transfer::AwaitAnswer && code == DeviceCommands::UploadFinished && t->stageTimer) {
+            // The wait for the answer counts from the moment the command left, not from the moment
+            // it was queued behind other players' commands.
+            t->stageTimer->start(CommandStageTimeoutMs);
+            continue;
+        }
+        if (t->stage != Transfer::AwaitWritten)
+            continue;
+        if (t->kind == Transfer::Label && code == DeviceCommands::SetLabel) {
+            finishTransfer(t, true);
+            continue;
+        }
+        if (t->kind == Transfer::Upload && code == DeviceCommands::UploadStarting) {
+            // The player gets a moment between the announcement and the FTP connection.
+            setStage(t, Transfer::Pause);
+            const quint64 id = t->id;
+            QTimer::singleShot(UploadPauseMs, this, [this, id] {
+                const TransferPtr running = transferById(id);
+                if (!running || running->stage != Transfer::Pause)
+                    return;
+                setStage(running, Transfer::Ftp);
+                makeFtpClient(running)->sendFiles(running->ip, running->files);
+            });
+        }
     }
 }
 
-void ConnectionManager::onFilesUploaded(bool ok, const QString& host)
+void ConnectionManager::onBytesTransferred(const TransferPtr& t, qint64 done, qint64 total)
 {
-    if (transfer.stage != Transfer::Ftp || !transferWaitsOn(host)
-        || (transfer.kind != Transfer::Upload && transfer.kind != Transfer::Background))
+    // Many small blocks a second per player: the window needs a few reports, and always the last.
+    const qint64 now = m_clock.elapsed();
+    if (t->lastProgressMs >= 0 && now - t->lastProgressMs < ProgressIntervalMs && done < total)
         return;
-    if (!ok) {
-        finishTransfer(false, tr("File transfer failed: %1").arg(lastFtpError));
-        return;
-    }
-    setStage(Transfer::AwaitAnswer);
-    sendCommand(transfer.ip, DeviceCommands::UploadFinished);
+    t->lastProgressMs = now;
+    emit transferProgress(t->sn, done, total);
 }
 
-void ConnectionManager::onFilesDownloaded(bool ok, const QString& path)
+void ConnectionManager::onFilesUploaded(const TransferPtr& t, bool ok)
 {
-    if (transfer.kind != Transfer::Download || transfer.stage != Transfer::Ftp)
+    if (t->stage != Transfer::Ftp || (t->kind != Transfer::Upload && t->kind != Transfer::Background))
         return;
     if (!ok) {
-        finishTransfer(false, tr("File transfer failed: %1").arg(lastFtpError));
+        finishTransfer(t, false, tr("File transfer failed: %1").arg(t->lastFtpError));
+        return;
+    }
+    setStage(t, Transfer::AwaitAnswer);
+    sendCommand(t->ip, DeviceCommands::UploadFinished);
+}
+
+void ConnectionManager::onFilesDownloaded(const TransferPtr& t, bool ok, const QString& path)
+{
+    if (t->kind != Transfer::Download || t->stage != Transfer::Ftp)
+        return;
+    if (!ok) {
+        finishTransfer(t, false, tr("File transfer failed: %1").arg(t->lastFtpError));
         return;
     }
     if (!QFileInfo(QStringLiteral("%1/config.ini").arg(path)).isFile()) {
-        finishTransfer(false, tr("The device sent no config.ini"));
+        finishTransfer(t, false, tr("The device sent no config.ini"));
         return;
     }
-    finishTransfer(true);
+    finishTransfer(t, true);
 }
 
 void ConnectionManager::onPlayerAnswer(bool ok)
 {
     // The answer belongs to the connection it came on.
-    if (transfer.stage != Transfer::AwaitAnswer || !transferWaitsOn(tcpClient->currentHost()))
-        return;
-    finishTransfer(ok, ok ? QString() : tr("The device did not accept the files"));
+    for (const TransferPtr& t : transfersOn(tcpClient->currentHost())) {
+        if (t->stage == Transfer::AwaitAnswer)
+            finishTransfer(t, ok, ok ? QString() : tr("The device did not accept the files"));
+    }
 }
 
 void ConnectionManager::onConnectionFailed(const QString& host)
@@ -554,9 +702,10 @@ void ConnectionManager::onConnectionFailed(const QString& host)
             ++it;
         }
     }
-    if (!transferWaitsOn(host) || transfer.stage == Transfer::Ftp)
-        return;
-    finishTransfer(false, tr("The device cannot be reached"));
+    for (const TransferPtr& t : transfersOn(host)) {
+        if (t->stage != Transfer::Ftp)
+            finishTransfer(t, false, tr("The device cannot be reached"));
+    }
 }
 
 void ConnectionManager::onUnauthorized(const QString& host)
@@ -568,9 +717,6 @@ void ConnectionManager::onUnauthorized(const QString& host)
     }
     for (const QString& sn : refused)
         skipControl(sn, tr("not logged in"));
-    if (!transferWaitsOn(host))
-        return;
-    if (transfer.stage == Transfer::Ftp)
-        ftpClient->abort();
-    finishTransfer(false, tr("The device refused the command: log in first"));
+    for (const TransferPtr& t : transfersOn(host))
+        finishTransfer(t, false, tr("The device refused the command: log in first"));
 }

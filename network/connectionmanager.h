@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
+#include <atomic>
 #include <cstdint>
 
 class Device;
@@ -45,9 +47,15 @@ Q_DECLARE_METATYPE(DeviceSnapshot)
 // with transferFinished for the player it was started for, also when the player is silent,
 // refuses, drops the connection, or vanished before the transfer ran. Uploads (with or without a
 // configuration, background) also emit fileSent once, just before; downloads configDownloaded.
+//
+// Up to parallelTransfers() transfers run at once, each to another player with an FTP connection
+// of its own; transfers asked for beyond that wait in order and start as running ones end. The
+// commands of all of them share the one command connection, which keeps each player's commands in
+// order. A new transfer for a player that already has one ends the earlier one.
 class ConnectionManager : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(int parallelTransfers READ parallelTransfers WRITE setParallelTransfers)
 public:
     static constexpr int SearchDelayMs = 3000;
     static constexpr int UploadPauseMs = 100;
@@ -56,6 +64,9 @@ public:
     // Longest wait for the command connection within a transfer; the command client's own
     // time-outs normally end it earlier.
     static constexpr int CommandStageTimeoutMs = 25000;
+    static constexpr int MaxParallelTransfers = 16;
+    // Per-player progress is reported at most this often (and at the end of each file).
+    static constexpr int ProgressIntervalMs = 100;
 
     // The one made by the program's services (the first one made), while it lives; null before.
     static ConnectionManager* instance();
@@ -71,6 +82,11 @@ public:
     // The command connection, for a caller that follows each player's answers itself (the command-line
     // tool). It lives on the network thread: connect to it and invoke it queued only.
     TcpClient* commandClient() const { return tcpClient; }
+
+    // How many transfers run at once (1 to MaxParallelTransfers; 1: one player after another).
+    // May be called from any thread; a lower value lets running transfers finish.
+    int parallelTransfers() const { return m_parallelTransfers; }
+    void setParallelTransfers(int count);
 
     // Download folder name for a player: its name unless that could leave the chosen directory or
     // is not a usable name; then its serial number.
@@ -90,6 +106,8 @@ signals:
     // The end of one transfer for the player with serial number `sn`: once per transfer.
     // `reason` says what went wrong, in the user's language; empty on success.
     void transferFinished(QString sn, bool ok, QString reason);
+    // Bytes of the running transfer for player `sn` moved so far, of `total` (0: not known yet).
+    void transferProgress(QString sn, qint64 done, qint64 total);
     // A message for the user (the network layer shows none itself).
     void notification(bool error, QString title, QString text);
 
@@ -106,8 +124,11 @@ public slots:
     void uploadFiles(Device* device);
     void uploadBackground(QString host, QString path);
 
-    // Ends the running transfer as failed ("cancelled"); later results of it are dropped.
+    // Ends every running and waiting transfer as failed ("cancelled"); later results of them are
+    // dropped.
     void abortTransfer();
+    // The same for the transfer of player `sn` only.
+    void abortTransferOf(QString sn);
     // A transfer for player `sn` that was given up before it started (its record is gone).
     void abandonTransfer(QString sn);
 
@@ -127,7 +148,15 @@ private:
         QString filesPath;
         QVector<QString> files;
         QSharedPointer<QTemporaryDir> tempDir;
+        QString failure;          // known before it starts: it ends at once
+        QByteArray labelMessage;  // Label
+        QString sourcePath;       // Background: the chosen image
+        FtpClient* ftp = nullptr;
+        QTimer* stageTimer = nullptr;
+        QString lastFtpError;
+        qint64 lastProgressMs = -1;
     };
+    using TransferPtr = QSharedPointer<Transfer>;
     struct PendingControl {
         QString ip;
         QByteArray packet;
@@ -138,12 +167,20 @@ private:
     void sendCommand(const QString& host, quint8 code);
     void sendQueued(const QString& host, const QByteArray& message);
     void beginTransfer(Transfer transfer);
-    void setStage(Transfer::Stage stage);
-    void finishTransfer(bool ok, const QString& reason = QString());
-    bool transferWaitsOn(const QString& host) const;
+    void startTransfer(const TransferPtr& transfer);
+    void startWaitingTransfers();
+    void setStage(const TransferPtr& transfer, Transfer::Stage stage);
+    void finishTransfer(const TransferPtr& transfer, bool ok, const QString& reason = QString());
+    // Ends every running and waiting transfer; none of the waiting ones starts meanwhile.
+    void finishAllTransfers(const QString& reason);
+    FtpClient* makeFtpClient(const TransferPtr& transfer);
+    TransferPtr transferById(quint64 id) const;
+    TransferPtr transferBySn(const QString& sn) const;
+    QVector<TransferPtr> transfersOn(const QString& host) const;
     void onMessageWritten(const QString& host, quint8 code);
-    void onFilesUploaded(bool ok, const QString& host);
-    void onFilesDownloaded(bool ok, const QString& path);
+    void onFilesUploaded(const TransferPtr& transfer, bool ok);
+    void onFilesDownloaded(const TransferPtr& transfer, bool ok, const QString& path);
+    void onBytesTransferred(const TransferPtr& transfer, qint64 done, qint64 total);
     void onPlayerAnswer(bool ok);
     void onConnectionFailed(const QString& host);
     void onUnauthorized(const QString& host);
@@ -155,16 +192,18 @@ private:
 
     UdpSocket* udpSocket;
     TcpClient* tcpClient;
-    FtpClient* ftpClient;
     DeviceManager* deviceManager;
     PlayerFiles* playerFiles;
     DiscoverySender* discoverySender;
-    QTimer* stageTimer;
 
     // Network thread only: serial number -> address of the players of the current search.
     QHash<QString, QString> hosts;
     QHash<QString, PendingControl> pendingControls;
-    Transfer transfer;
+    QVector<TransferPtr> m_running;
+    QVector<TransferPtr> m_waiting;
+    std::atomic<int> m_parallelTransfers{1};
+    QElapsedTimer m_clock;  // paces progress reports
+    quint16 m_ftpPort = 21;
+    int m_ftpTimeoutMs = 30000;
     quint64 nextId = 0;
-    QString lastFtpError;
 };

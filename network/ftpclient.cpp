@@ -2,6 +2,7 @@
 #include "logging.h"
 #include "qftp.h"
 
+#include <QFileInfo>
 #include <cmath>
 
 namespace {
@@ -50,7 +51,16 @@ void FtpClient::connectFtp(const QString& url)
     ftp->setTimeout(timeoutMsecs);
     connect(ftp, &QFtp::readyRead, this, &FtpClient::onReadyRead);
     connect(ftp, &QFtp::listInfo, this, &FtpClient::onListInfoGotten);
-    connect(ftp, &QFtp::dataTransferProgress, this, &FtpClient::onTransferProgress, Qt::QueuedConnection);
+    // Reported on the next pass, tagged with the file it belongs to: a report that arrives after its
+    // file was confirmed must not count again for the next one.
+    QFtp* from = ftp;
+    connect(ftp, &QFtp::dataTransferProgress, this, [this, from](qint64 done, qint64 total) {
+        const int id = transferId;
+        QMetaObject::invokeMethod(this, [this, from, id, done, total] {
+            if (from == ftp && id == transferId)
+                onTransferProgress(done, total);
+        }, Qt::QueuedConnection);
+    });
     connect(ftp, &QFtp::commandFinished, this, &FtpClient::onCommandFinished);
     ftp->connectToHost(url, ftpPort);
     ftp->login(QString::fromLatin1(ftpUser), QString::fromLatin1(ftpPassword));
@@ -83,6 +93,7 @@ void FtpClient::getFiles(QString url, QVector<QByteArray> fileNames, QString pat
     setActive = true;
     transferQueue = queue;
     fileCount = transferQueue.size();
+    startSetBytes(0);
     proceedDownloadFile();
 }
 
@@ -110,6 +121,10 @@ void FtpClient::sendFiles(QString url, QVector<QString> fileNames)
     setActive = true;
     transferQueue = queue;
     fileCount = transferQueue.size();
+    qint64 total = 0;
+    for (const auto& entry : qAsConst(transferQueue))
+        total += QFileInfo(entry.second).size();
+    startSetBytes(total);
     proceedUploadFile();
 }
 
@@ -155,11 +170,34 @@ void FtpClient::onListInfoGotten(QUrlInfo info)
     qCDebug(lcFtp) << " ftp: file" << info.name();
 }
 
+void FtpClient::startSetBytes(qint64 total)
+{
+    m_uploadTotal = total;
+    m_finishedBytes = 0;
+    m_fileDone = 0;
+    m_fileTotal = 0;
+    m_filesStarted = 0;
+}
+
+qint64 FtpClient::setTotalBytes() const
+{
+    if (direction == Upload)
+        return m_uploadTotal;
+    // The player lists names only; sizes come one file at a time.
+    if (m_filesStarted == 0)
+        return 0;
+    const qint64 seen = m_finishedBytes + qMax(m_fileTotal, m_fileDone);
+    return seen * fileCount / m_filesStarted;
+}
+
 void FtpClient::onTransferProgress(qint64 done, qint64 total)
 {
-    if (sender() != ftp || !setActive || fileCount == 0)
+    if (!ftp || !setActive || fileCount == 0)
         return;
     qCDebug(lcFtp) << "ftp: file" << done << "of" << total << "bytes";
+    m_fileDone = done;
+    m_fileTotal = qMax<qint64>(total, 0);
+    emit bytesTransferred(m_finishedBytes + m_fileDone, setTotalBytes());
     // Size unknown or empty file: no share can be told yet; the file's end comes with its command.
     if (total <= 0)
         return;
@@ -181,6 +219,10 @@ void FtpClient::onCommandFinished(int id, bool error)
     // The server confirmed the file: only now is it complete on the other side.
     transferId = -1;
     emit transferProgress(std::floor(100.0 / fileCount + 0.5));
+    m_finishedBytes += file.isOpen() ? file.size() : m_fileDone;
+    m_fileDone = 0;
+    m_fileTotal = 0;
+    emit bytesTransferred(m_finishedBytes, setTotalBytes());
     if (direction == Download)
         proceedDownloadFile();
     else if (direction == Upload)
@@ -226,6 +268,7 @@ void FtpClient::proceedDownloadFile()
         return;
     }
     qCDebug(lcFtp) << "ftp: get" << next.first;
+    ++m_filesStarted;
     transferId = ftp->get(next.first, &file, QFtp::Binary);
 }
 
@@ -246,5 +289,6 @@ void FtpClient::proceedUploadFile()
         return;
     }
     qCDebug(lcFtp) << "ftp: put" << next.first;
+    ++m_filesStarted;
     transferId = ftp->put(&file, next.first, QFtp::Binary);
 }

@@ -38,6 +38,9 @@ signals:
     void filesUploaded(bool ok, QString hostAddr);
     // Why the running set failed; comes just before its filesUploaded/filesDownloaded(false).
     void transferFailed(QString reason);
+    // Bytes of the whole set moved so far. The total of an upload is exact; a download's is
+    // estimated from the files seen so far until its last file has started.
+    void bytesTransferred(qint64 done, qint64 total);
 
 private slots:
     void onReadyRead();
@@ -56,6 +59,8 @@ private:
     // Closes the set's file (removing a download cut short) and forgets what was still to transfer.
     void discardSet();
     static bool acceptableName(const QString& name);
+    void startSetBytes(qint64 total);
+    qint64 setTotalBytes() const;
 
     QFtp* ftp = nullptr;
     int fileCount = 0;
@@ -68,4 +73,9 @@ private:
     Direction direction = NoDirection;
     int transferId = -1;
     bool setActive = false;
+    qint64 m_uploadTotal = 0;    // sizes of every file of an upload set
+    qint64 m_finishedBytes = 0;  // files of the set that are complete
+    qint64 m_fileDone = 0;       // of the file under way
+    qint64 m_fileTotal = 0;
+    int m_filesStarted = 0;
 };

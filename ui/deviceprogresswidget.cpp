@@ -40,3 +40,8 @@ void DeviceProgressWidget::setIcon(QString iconSrc)
     iconWidget->setIcon(iconSrc);
     repaint();
 }
+
+void DeviceProgressWidget::setProgress(int percent)
+{
+    iconWidget->setProgress(percent);
+}

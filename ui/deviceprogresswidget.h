@@ -10,7 +10,7 @@ class DeviceProgressWidget;
 
 class IconWidget;
 
-// One row of the progress dialogue: the player's name and its spinner or result symbol.
+// One row of the progress dialogue: the player's name and its spinner, progress or result symbol.
 class DeviceProgressWidget : public QListWidget
 {
     Q_OBJECT
@@ -23,6 +23,8 @@ public:
 
 public slots:
     void setIcon(QString iconSrc);
+    // Percent of this player's transfer done; the spinner gives way to it.
+    void setProgress(int percent);
 
 private:
     Ui::DeviceProgressWidget* ui;

@@ -15,12 +15,26 @@ IconWidget::IconWidget(QWidget* parent)
     timer->start(100);
 }
 
-void IconWidget::setIcon(const QString& iconSrc)
+void IconWidget::setIcon(const QString& source)
 {
-    this->iconSrc = iconSrc;
+    iconSrc = source;
+    m_progress = -1;
     animating = false;
     timer->stop();
     repaint();
+}
+
+void IconWidget::setProgress(int percent)
+{
+    if (!iconSrc.isEmpty())
+        return;  // the outcome is shown already
+    percent = qBound(0, percent, 100);
+    animating = false;
+    timer->stop();
+    if (percent == m_progress)
+        return;
+    m_progress = percent;
+    update();
 }
 
 void IconWidget::paintEvent(QPaintEvent* event)
@@ -43,6 +57,19 @@ void IconWidget::paintEvent(QPaintEvent* event)
             step = -step;
         painter.setPen(QPen(QColor(QStringLiteral("#4e94eb")), 1));
         painter.drawArc(square, int(startAngle * 16), int(spanAngle * 16));
+        return;
+    }
+    if (m_progress >= 0) {
+        painter.setPen(QPen(QColor(QStringLiteral("#c8d6e8")), 2));
+        painter.drawEllipse(square.adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(QColor(QStringLiteral("#4e94eb")), 2));
+        // Clockwise from the top.
+        painter.drawArc(square.adjusted(1, 1, -1, -1), 90 * 16, -int(m_progress * 360 * 16 / 100));
+        QFont small = font();
+        small.setPixelSize(qMax(6, square.height() / 3));
+        painter.setFont(small);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(square, Qt::AlignCenter, QString::number(m_progress));
         return;
     }
     const QImage image = QImage(iconSrc).scaled(30, 30, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -984,10 +984,22 @@ void MainWindow::openProgressDialogue(QVector<Device*> devices, ProgressDialogue
             QTimer::singleShot(ConnectionManager::SearchDelayMs, this, [this] { searchScheduler->requestSearch(); });
         dialogue->deleteLater();
     });
-    connect(connectionManager, &ConnectionManager::ftpTransferProgress, dialogue,
-        &ProgressDialogue::onTransferProgressChanged);
-    connect(dialogue, &ProgressDialogue::abortRequested, connectionManager, &ConnectionManager::abortTransfer,
-        Qt::QueuedConnection);
+    connect(connectionManager, &ConnectionManager::transferProgress, dialogue, &ProgressDialogue::onPlayerProgress);
+    connect(dialogue, &ProgressDialogue::abortRequested, connectionManager, [this](QString sn) {
+        if (sn.isEmpty())
+            connectionManager->abortTransfer();
+        else
+            connectionManager->abortTransferOf(sn);
+    }, Qt::QueuedConnection);
+    // Players at once: the user's last choice, for the dialogue and the transfers it starts.
+    const int parallel = qBound(1, QSettings().value(QStringLiteral("parallelTransfers"), 1).toInt(),
+        int(ConnectionManager::MaxParallelTransfers));
+    connectionManager->setParallelTransfers(parallel);
+    dialogue->setParallelTransfers(parallel);
+    connect(dialogue, &ProgressDialogue::parallelTransfersChanged, this, [this](int count) {
+        QSettings().setValue(QStringLiteral("parallelTransfers"), count);
+        connectionManager->setParallelTransfers(count);
+    });
     // Active before the first transfer can end.
     setIsTransferActive(true);
     dialogue->open();

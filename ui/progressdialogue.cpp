@@ -19,38 +19,45 @@ const char* const passedIcon = ":/graphics/status_icon/passed.svg";
 const char* const failedIcon = ":/graphics/status_icon/failed.svg";
 }
 
-ProgressDialogue::ProgressDialogue(const QVector<Device*>& devices, ProgressDialogueMode mode, QWidget* parent)
+ProgressDialogue::ProgressDialogue(const QVector<Device*>& players, ProgressDialogueMode transferMode, QWidget* parent)
     : QDialog(parent)
-    , mode(mode)
+    , mode(transferMode)
     , ui(new Ui::ProgressDialogue)
     , queue(DeviceActionQueue::instance())
-    , noProgressTimer(new QTimer(this))
 {
     ui->setupUi(this);
-    for (Device* device : devices) {
-        this->devices << QPointer<Device>(device);
+    for (Device* device : players) {
+        devices << QPointer<Device>(device);
         serials << (device ? device->sn() : QString());
     }
+    m_rowDone.fill(false, players.size());
 
     ui->lDescription->setText(mode == DownloadMode ? tr("Download files from devices:")
                                                    : tr("Upload files to devices:"));
     ui->lWDevices->setSpacing(2);
-    for (Device* device : devices) {
+    for (Device* device : players) {
         auto* row = new DeviceProgressWidget(device ? device->deviceName() : QString(), ui->lWDevices);
         auto* item = new QListWidgetItem(ui->lWDevices);
         item->setSizeHint(QSize(row->sizeHint().width(), 50));
         ui->lWDevices->setItemWidget(item, row);
     }
-    ui->lWDevices->setCurrentRow(devices.isEmpty() ? -1 : 0);
-    running = !devices.isEmpty();
+    ui->lWDevices->setCurrentRow(players.isEmpty() ? -1 : 0);
+    running = !players.isEmpty();
     ui->pbCancel->setEnabled(running);
     ui->pbClose->setEnabled(!running);
+    ui->sbParallel->setRange(1, ConnectionManager::MaxParallelTransfers);
+    ui->sbParallel->setValue(m_parallel);
 
-    noProgressTimer->setSingleShot(true);
-    noProgressTimer->setInterval(defaultNoProgressTimeoutMs);
-    connect(noProgressTimer, &QTimer::timeout, this, &ProgressDialogue::giveUpCurrent);
     connect(ui->pbClose, &QPushButton::released, this, &QWidget::close);
     connect(ui->pbCancel, &QPushButton::released, this, &ProgressDialogue::cancel);
+    connect(ui->sbParallel, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int count) {
+        if (count == m_parallel)
+            return;
+        m_parallel = count;
+        emit parallelTransfersChanged(count);
+        // A higher number starts more players now; a lower one lets the running ones finish.
+        fillRunning();
+    });
 }
 
 ProgressDialogue::~ProgressDialogue()
@@ -70,24 +77,49 @@ DeviceProgressWidget* ProgressDialogue::rowWidget(int row) const
 
 void ProgressDialogue::setNoProgressTimeout(int ms)
 {
-    noProgressTimer->setInterval(ms);
+    m_noProgressTimeoutMs = ms;
+    for (QTimer* timer : qAsConst(m_rowTimers))
+        timer->setInterval(ms);
+}
+
+void ProgressDialogue::setParallelTransfers(int count)
+{
+    ui->sbParallel->setValue(count);
 }
 
 void ProgressDialogue::startCurrentAction()
 {
-    const int row = currentRow();
-    if (row < 0 || !running)
+    if (!running || m_started)
         return;
+    m_started = true;
+    fillRunning();
+}
+
+void ProgressDialogue::fillRunning()
+{
+    while (running && m_started && m_runningRows.size() < m_parallel && m_nextRow < m_rowDone.size())
+        startRow(m_nextRow++);
+}
+
+void ProgressDialogue::startRow(int row)
+{
+    m_runningRows << row;
+    ui->lWDevices->setCurrentRow(m_runningRows.first());
     // Each transfer counts its progress from its own start.
     lastProgress = 0.0;
-    noProgressTimer->start();
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(m_noProgressTimeoutMs);
+    connect(timer, &QTimer::timeout, this, [this, row] { giveUp(row); });
+    m_rowTimers.insert(row, timer);
+    timer->start();
     Device* device = devices.value(row);
     if (!device) {
         // The record went with a new search; nothing can be sent for it. Reported on the next pass,
         // so a list of vanished players does not nest one call per row.
-        const QString sn = serials.value(row);
-        QTimer::singleShot(0, this, [this, sn] {
-            onTransferFinished(sn, false, tr("The player is no longer in the device list."));
+        QTimer::singleShot(0, this, [this, row] {
+            if (running && m_runningRows.contains(row))
+                finishRow(row, false, tr("The player is no longer in the device list."));
         });
         return;
     }
@@ -111,44 +143,89 @@ void ProgressDialogue::queueAction(Device* device)
     QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, action));
 }
 
+int ProgressDialogue::runningRowOf(const QString& sn) const
+{
+    for (int row : m_runningRows) {
+        if (serials.value(row) == sn)
+            return row;
+    }
+    return -1;
+}
+
 void ProgressDialogue::onActionFinished(bool ok)
 {
-    if (!running || currentRow() < 0)
+    // The end of the transfer that runs alone (or of the first one started).
+    if (!running || m_runningRows.isEmpty())
         return;
-    finishCurrent(ok, QString());
+    finishRow(m_runningRows.first(), ok, QString());
 }
 
 void ProgressDialogue::onTransferFinished(QString sn, bool ok, QString reason)
 {
-    const int row = currentRow();
-    if (!running || row < 0 || sn != serials.value(row)) {
+    const int row = running ? runningRowOf(sn) : -1;
+    if (row < 0) {
         qCDebug(lcUi) << "Progress: result ignored for" << sn << ok << reason;
         return;
     }
-    finishCurrent(ok, reason);
+    finishRow(row, ok, reason);
 }
 
 void ProgressDialogue::onTransferProgressChanged(double progress)
 {
     if (!running)
         return;
-    noProgressTimer->start();
+    for (QTimer* timer : qAsConst(m_rowTimers))
+        timer->start();
     if (progress > lastProgress)
         ui->pActionProgress->setValue(int(ui->pActionProgress->value() + progress - lastProgress));
     lastProgress = progress;
 }
 
-void ProgressDialogue::finishCurrent(bool ok, const QString& reason)
+void ProgressDialogue::onPlayerProgress(QString sn, qint64 done, qint64 total)
 {
-    const int row = currentRow();
+    const int row = running ? runningRowOf(sn) : -1;
+    if (row < 0)
+        return;
+    if (QTimer* timer = m_rowTimers.value(row))
+        timer->start();
+    m_rowBytes.insert(row, {done, total});
+    if (DeviceProgressWidget* widget = rowWidget(row))
+        widget->setProgress(total > 0 ? int(done * 100 / total) : 0);
+    showOverallProgress();
+}
+
+void ProgressDialogue::showOverallProgress()
+{
+    // The bytes of every running player together.
+    qint64 done = 0;
+    qint64 total = 0;
+    for (int row : qAsConst(m_runningRows)) {
+        const Bytes bytes = m_rowBytes.value(row);
+        if (bytes.total > 0) {
+            done += qMin(bytes.done, bytes.total);
+            total += bytes.total;
+        }
+    }
+    ui->pActionProgress->setValue(total > 0 ? int(done * 100 / total) : 0);
+}
+
+void ProgressDialogue::finishRow(int row, bool ok, const QString& reason)
+{
     markRow(row, ok, reason);
-    ui->pActionProgress->setValue(0);
-    if (row < ui->lWDevices->count() - 1) {
-        ui->lWDevices->setCurrentRow(row + 1);
-        startCurrentAction();
+    m_runningRows.removeOne(row);
+    m_rowBytes.remove(row);
+    m_rowDone[row] = true;
+    if (QTimer* timer = m_rowTimers.take(row)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    showOverallProgress();
+    fillRunning();
+    if (m_runningRows.isEmpty()) {
+        endSequence(100);
         return;
     }
-    endSequence(100);
+    ui->lWDevices->setCurrentRow(m_runningRows.first());
 }
 
 void ProgressDialogue::markRow(int row, bool ok, const QString& reason)
@@ -163,30 +240,39 @@ void ProgressDialogue::markRow(int row, bool ok, const QString& reason)
 void ProgressDialogue::endSequence(int progress)
 {
     running = false;
-    noProgressTimer->stop();
+    for (QTimer* timer : qAsConst(m_rowTimers)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    m_rowTimers.clear();
+    m_runningRows.clear();
+    m_rowBytes.clear();
     ui->pbCancel->setEnabled(false);
     emit transferActive(false);
     ui->pbClose->setEnabled(true);
     ui->pActionProgress->setValue(progress);
 }
 
-void ProgressDialogue::giveUpCurrent()
+void ProgressDialogue::giveUp(int row)
 {
-    if (!running)
+    if (!running || !m_runningRows.contains(row))
         return;
-    emit abortRequested();
-    finishCurrent(false, tr("No progress and no answer from the player for %1 s.")
-                             .arg(noProgressTimer->interval() / 1000));
+    emit abortRequested(serials.value(row));
+    finishRow(row, false, tr("No progress and no answer from the player for %1 s.")
+                              .arg(m_noProgressTimeoutMs / 1000));
 }
 
 void ProgressDialogue::cancel()
 {
     if (!running)
         return;
-    emit abortRequested();
+    emit abortRequested(QString());
     const QString reason = ConnectionManager::cancelledReason();
-    for (int row = qMax(currentRow(), 0); row < ui->lWDevices->count(); ++row)
-        markRow(row, false, reason);
+    for (int row = 0; row < m_rowDone.size(); ++row) {
+        if (!m_rowDone[row])
+            markRow(row, false, reason);
+        m_rowDone[row] = true;
+    }
     endSequence(0);
 }
 

@@ -3,6 +3,7 @@
 #include "progressdialoguemode.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
@@ -16,10 +17,11 @@ class DeviceActionQueue;
 class DeviceProgressWidget;
 class QTimer;
 
-// Runs one transfer after another for a list of players and shows each one's outcome.
+// Runs the transfers for a list of players, up to "players at once" of them at the same time (one
+// after another with 1), and shows each one's progress and outcome.
 // A player's transfer ends with the result reported for its serial number, with a failure when
-// nothing arrives for a while, or when the user cancels the sequence; results that arrive for any
-// other player (late ones after a time-out or a cancel) are ignored.
+// nothing arrives for it for a while, or when the user cancels; results that arrive for a player
+// that is not running (late ones after a time-out or a cancel) are ignored.
 class ProgressDialogue : public QDialog
 {
     Q_OBJECT
@@ -27,11 +29,18 @@ public:
     ProgressDialogue(const QVector<Device*>& devices, ProgressDialogueMode mode, QWidget* parent = nullptr);
     ~ProgressDialogue() override;
 
+    // Starts the first players; the others follow as running ones end.
     void startCurrentAction();
+
+    int parallelTransfers() const { return m_parallel; }
+    void setParallelTransfers(int count);
+    // Rows whose transfer runs now, in the order they were started.
+    QVector<int> runningRows() const { return m_runningRows; }
 
     ProgressDialogueMode dialogueMode() const { return mode; }
     // True from construction until every player has an outcome or the sequence was cancelled.
     bool isRunning() const { return running; }
+    // The first running row (the only one with one player at once); the last one when none runs.
     int currentRow() const;
     DeviceProgressWidget* rowWidget(int row) const;
 
@@ -42,12 +51,19 @@ public:
 signals:
     void closeRequested(bool searchDevice);
     void transferActive(bool active);
-    // The transfer running now is to be ended: cancelled, or given up after the time-out.
-    void abortRequested();
+    // A running transfer is to be ended: that of player `sn` given up after the time-out, or with
+    // an empty `sn` every one (cancelled).
+    void abortRequested(QString sn);
+    // The user chose another number of players at once.
+    void parallelTransfersChanged(int count);
 
 public slots:
+    // The end of the first running transfer, without a player's serial number.
     void onActionFinished(bool ok);
+    // Percent shares of the running transfer, added up on the bar (one player at a time).
     void onTransferProgressChanged(double progress);
+    // Bytes moved for one player, of its total (0: not known yet).
+    void onPlayerProgress(QString sn, qint64 done, qint64 total);
     void onTransferFinished(QString sn, bool ok, QString reason);
     void cancel();
 
@@ -59,10 +75,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void finishCurrent(bool ok, const QString& reason);
+    void fillRunning();
+    void startRow(int row);
+    void finishRow(int row, bool ok, const QString& reason);
+    int runningRowOf(const QString& sn) const;
+    void showOverallProgress();
     void markRow(int row, bool ok, const QString& reason);
     void endSequence(int progress);
-    void giveUpCurrent();
+    void giveUp(int row);
     void emitCloseRequested();
 
     ProgressDialogueMode mode;
@@ -71,7 +91,18 @@ private:
     QVector<QPointer<Device>> devices;
     QStringList serials;  // taken at construction: a record may go while the dialogue runs
     double lastProgress = 0.0;
-    QTimer* noProgressTimer;
     bool running = false;
     bool closeRequestSent = false;
+    int m_parallel = 1;
+    bool m_started = false;
+    int m_nextRow = 0;
+    int m_noProgressTimeoutMs = defaultNoProgressTimeoutMs;
+    QVector<int> m_runningRows;
+    QVector<bool> m_rowDone;
+    QHash<int, QTimer*> m_rowTimers;  // no-progress time-out of each running row
+    struct Bytes {
+        qint64 done = 0;
+        qint64 total = 0;
+    };
+    QHash<int, Bytes> m_rowBytes;
 };

@@ -161,5 +161,9 @@
         <source>the device has no control port</source>
         <translation>urządzenie nie ma portu sterowania</translation>
     </message>
+    <message>
+        <source>Nothing to transfer</source>
+        <translation>Nie ma nic do przesłania</translation>
+    </message>
 </context>
 </TS>

@@ -18,6 +18,8 @@
     <message><source>The player is no longer in the device list.</source><translation>Odtwarzacza nie ma już na liście urządzeń.</translation></message>
     <message><source>No progress and no answer from the player for %1 s.</source><translation>Brak postępu i odpowiedzi od odtwarzacza przez %1 s.</translation></message>
     <message><source>cancelled</source><translation type="vanished">anulowano</translation></message>
+    <message><source>players at once</source><translation>odtwarzaczy naraz</translation></message>
+    <message><source>How many players receive or send their files at the same time</source><translation>Ile odtwarzaczy jednocześnie odbiera lub wysyła swoje pliki</translation></message>
 </context>
 <context>
     <name>DeviceProgressWidget</name>

@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -136,6 +138,68 @@ class TestConnectionManager : public QObject
                                   Qt::BlockingQueuedConnection);
     }
 
+    // Eight players of serial numbers `prefix` + 00..07, logged in; `change` may alter a profile.
+    QStringList eightPlayers(PlayerEmulator& emu, const QString& prefix,
+                             const std::function<void(int, PlayerEmulator::Player&)>& change)
+    {
+        for (int i = 0; i < 8; ++i) {
+            PlayerEmulator::Player p;
+            p.serial = QStringLiteral("%1%2").arg(prefix).arg(i, 2, 10, QLatin1Char('0'));
+            p.password = "pw";
+            change(i, p);
+            emu.addPlayer(p);
+        }
+        if (!emu.start() || !search(emu))
+            return {};
+        for (const QString& sn : emu.serials()) {
+            if (!login(emu, sn, "pw"))
+                return {};
+        }
+        return emu.serials();
+    }
+
+    // Most players whose upload ran at the same time: from 0x0A to the answer to 0x09.
+    static int mostAtOnce(PlayerEmulator& emu, const QStringList& serials)
+    {
+        QVector<QPair<double, int>> edges;
+        for (const QString& sn : serials) {
+            const auto start = emu.events(sn, "tcp", "upload-starting");
+            auto end = emu.events(sn, "tcp", "upload-accepted");
+            end += emu.events(sn, "tcp", "upload-rejected");
+            if (start.isEmpty() || end.isEmpty())
+                continue;
+            edges.append({start.first().value("t").toDouble(), +1});
+            edges.append({end.first().value("t").toDouble(), -1});
+        }
+        // An end and a start at the same moment do not overlap.
+        std::sort(edges.begin(), edges.end());
+        int now = 0;
+        int most = 0;
+        for (const auto& edge : qAsConst(edges))
+            most = qMax(most, now += edge.second);
+        return most;
+    }
+
+    // Most players whose files were being sent at the same time: from the file list to its last file.
+    static int mostAtOnceDownloading(PlayerEmulator& emu, const QStringList& serials)
+    {
+        QVector<QPair<double, int>> edges;
+        for (const QString& sn : serials) {
+            const auto start = emu.events(sn, "tcp", "file-list");
+            const auto sent = emu.events(sn, "ftp", "file-sent");
+            if (start.isEmpty() || sent.isEmpty())
+                continue;
+            edges.append({start.first().value("t").toDouble(), +1});
+            edges.append({sent.last().value("t").toDouble(), -1});
+        }
+        std::sort(edges.begin(), edges.end());
+        int now = 0;
+        int most = 0;
+        for (const auto& edge : qAsConst(edges))
+            most = qMax(most, now += edge.second);
+        return most;
+    }
+
     // Outcomes stay single: nothing more arrives once the players are done.
     static void expectNoMore(SignalRecorder& spy, int count)
     {
@@ -165,6 +229,7 @@ private slots:
         if (!PlayerEmulator::available(&why))
             QSKIP(qPrintable(why));
         setTimeouts(5000, 15000, 30000);
+        manager->setParallelTransfers(1);
     }
 
     void searchFindsEveryPlayer()
@@ -515,6 +580,246 @@ private slots:
         // Nothing beside the chosen folder.
         QCOMPARE(QDir(outer.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"downloads"});
         expectNoMore(finished, 3);
+    }
+
+    // Eight players, four at once, all asked for together: each receives exactly its own files
+    // between its own 0x0A and 0x09, each has one outcome, and the one that rejects fails alone.
+    void parallelUploadsToEightPlayers()
+    {
+        PlayerEmulator emu;
+        const int rejecting = 5;
+        const QStringList serials = eightPlayers(emu, "SNP1", [](int i, PlayerEmulator::Player& p) {
+            p.ftpRate = 2e6;  // slow players, as in the field: the transfers overlap
+            if (i == rejecting)
+                p.faults = QJsonObject{{"reject_uploads", true}};
+        });
+        QCOMPARE(serials.size(), 8);
+        QMap<QString, int> configOf;
+        QMap<QString, QVector<QByteArray>> contentsOf;
+        for (const QString& sn : serials) {
+            QVector<QByteArray> contents;
+            device(sn)->foundDevice()->newConfiguration = makeConfiguration(2, 300 * 1024, &contents);
+            configOf.insert(sn, configs);
+            contentsOf.insert(sn, contents);
+        }
+        manager->setParallelTransfers(4);
+        QCOMPARE(manager->parallelTransfers(), 4);
+        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder sent(manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
+        SignalRecorder progress(manager, &ConnectionManager::transferProgress, Qt::QueuedConnection);
+        for (const QString& sn : serials)
+            queue->addAction(new SendAction(device(sn)));
+        QVERIFY(finished.waitFor(8, 30000));
+
+        QMap<QString, QVariantList> outcomes;
+        for (int i = 0; i < finished.size(); ++i)
+            outcomes.insert(finished[i][0].toString(), finished[i]);
+        QCOMPARE(outcomes.keys(), serials);  // one each, for every player
+        for (int i = 0; i < 8; ++i) {
+            const QVariantList& outcome = outcomes.value(serials[i]);
+            QCOMPARE(outcome[1].toBool(), i != rejecting);
+            QCOMPARE(outcome[2].toString().isEmpty(), i != rejecting);
+        }
+        QCOMPARE(sent.size(), 8);
+
+        for (const QString& sn : serials) {
+            const auto starting = emu.events(sn, "tcp", "upload-starting");
+            const auto finishing = emu.events(sn, "tcp", "upload-finished");
+            const auto ftpConnect = emu.events(sn, "ftp", "connect");
+            QCOMPARE(starting.size(), 1);
+            QCOMPARE(finishing.size(), 1);
+            QCOMPARE(ftpConnect.size(), 1);
+            const int from = starting[0].value("seq").toInt();
+            const int to = finishing[0].value("seq").toInt();
+            QVERIFY(from < ftpConnect[0].value("seq").toInt());
+            QStringList stored;
+            for (const QJsonObject& c : emu.events(sn, "ftp", "command")) {
+                if (c.value("cmd").toString() != "STOR")
+                    continue;
+                stored << c.value("arg").toString();
+                QVERIFY2(from < c.value("seq").toInt() && c.value("seq").toInt() < to, qPrintable(sn));
+            }
+            const int n = configOf.value(sn);
+            const QStringList own{"config.ini", QStringLiteral("c%1-clip0.mp4").arg(n),
+                                  QStringLiteral("c%1-clip1.mp4").arg(n)};
+            QCOMPARE(stored, own);
+            const QDir home(emu.homeDir(sn));
+            QStringList there = home.entryList(QDir::Files);
+            there.sort();
+            QStringList expected = own;
+            expected.sort();
+            QCOMPARE(there, expected);
+            for (int i = 0; i < 2; ++i)
+                QCOMPARE(readAll(home.filePath(own[i + 1])), contentsOf.value(sn)[i]);
+            QVERIFY(readAll(home.filePath("config.ini")).contains("devname="));
+            // Each player's own progress, ending with all of its bytes.
+            qint64 done = -1;
+            qint64 total = -1;
+            for (int i = 0; i < progress.size(); ++i) {
+                if (progress[i][0].toString() == sn) {
+                    done = progress[i][1].toLongLong();
+                    total = progress[i][2].toLongLong();
+                }
+            }
+            QVERIFY2(total >= 2 * 300 * 1024 && done == total, qPrintable(QStringLiteral("%1 %2 %3").arg(sn).arg(done).arg(total)));
+        }
+        QCOMPARE(mostAtOnce(emu, serials), 4);
+        expectNoMore(finished, 8);
+    }
+
+    // A player that stops answering among four at once fails alone, in bounded time; the others'
+    // commands get through after it.
+    void silentPlayerAmongFourFailsAlone()
+    {
+        PlayerEmulator emu;
+        QStringList serials;
+        for (int i = 0; i < 4; ++i) {
+            PlayerEmulator::Player p;
+            p.serial = QStringLiteral("SNP30%1").arg(i);
+            p.password = "pw";
+            p.ftpRate = 2e6;
+            serials << emu.addPlayer(p);
+        }
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        for (const QString& sn : serials)
+            QVERIFY(login(emu, sn, "pw"));
+        const QString config = makeConfiguration(2, 300 * 1024);
+        for (const QString& sn : serials)
+            device(sn)->foundDevice()->newConfiguration = config;
+        setTimeouts(1500, 1500, 3000);
+        emu.setFaults(serials[0], {{"no_answer", true}});
+        manager->setParallelTransfers(4);
+        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString& sn : serials)
+            queue->addAction(new SendAction(device(sn)));
+        QVERIFY(finished.waitFor(4, 20000));
+        QVERIFY2(clock.elapsed() < 20000, "bounded time");
+        QMap<QString, QVariantList> outcomes;
+        for (int i = 0; i < finished.size(); ++i)
+            outcomes.insert(finished[i][0].toString(), finished[i]);
+        QCOMPARE(outcomes.size(), 4);
+        QCOMPARE(outcomes.value(serials[0])[1].toBool(), false);
+        QVERIFY(!outcomes.value(serials[0])[2].toString().isEmpty());
+        for (const QString& sn : serials.mid(1)) {
+            QCOMPARE(outcomes.value(sn), (QVariantList{sn, true, QString()}));
+            QCOMPARE(emu.events(sn, "tcp", "upload-accepted").size(), 1);
+        }
+        expectNoMore(finished, 4);
+    }
+
+    // Four downloads at once: each player's files land in its own folder, and each player's
+    // configuration report comes right before its own end, as the window pairs them.
+    void parallelDownloads()
+    {
+        PlayerEmulator emu;
+        QStringList serials;
+        for (int i = 0; i < 4; ++i) {
+            PlayerEmulator::Player p;
+            p.name = QStringLiteral("Stage %1").arg(i);
+            p.serial = QStringLiteral("SNP40%1").arg(i);
+            p.password = "pw";
+            p.ftpRate = 2e6;
+            p.files.insert("config.ini", playerIni(p.name));
+            p.files.insert(QStringLiteral("clip%1.mp4").arg(i), pattern(400000, char(i)));
+            serials << emu.addPlayer(p);
+        }
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QVERIFY(search(emu));
+        QTemporaryDir target;
+        for (const QString& sn : serials) {
+            QVERIFY(login(emu, sn, "pw"));
+            device(sn)->files()->setPath(target.path());
+        }
+        manager->setParallelTransfers(4);
+        SignalRecorder ends(this);
+        ends.record(manager, &ConnectionManager::configDownloaded,
+                    [](bool ok, QString path) { return QStringLiteral("config %1 %2").arg(ok).arg(path); },
+                    Qt::QueuedConnection);
+        ends.record(manager, &ConnectionManager::transferFinished,
+                    [](QString sn, bool ok, QString) { return QStringLiteral("end %1 %2").arg(sn).arg(ok); },
+                    Qt::QueuedConnection);
+        for (const QString& sn : serials)
+            queue->addAction(new ReceiveAction(emu.address(sn)));
+        QVERIFY(ends.waitFor(8, 20000));
+        QStringList names;
+        for (int i = 0; i < 8; i += 2) {
+            const QString end = ends.lines()[i + 1];
+            QVERIFY2(end.startsWith("end SNP40") && end.endsWith(" 1"), qPrintable(end));
+            const int n = end.mid(9, 1).toInt();
+            QCOMPARE(ends.lines()[i], QStringLiteral("config 1 %1/Stage %2/config.ini").arg(target.path()).arg(n));
+            names << QStringLiteral("Stage %1").arg(n);
+            const QDir folder(target.filePath(names.last()));
+            QCOMPARE(folder.entryList(QDir::Files), (QStringList{QStringLiteral("clip%1.mp4").arg(n), "config.ini"}));
+            QCOMPARE(readAll(folder.filePath(QStringLiteral("clip%1.mp4").arg(n))), pattern(400000, char(n)));
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList{"Stage 0", "Stage 1", "Stage 2", "Stage 3"}));
+        QCOMPARE(mostAtOnceDownloading(emu, serials), 4);
+    }
+
+    // Cancelling while four players run ends all eight at once; no FTP connection stays open, no
+    // player is told the upload finished, and the ones that had not started never heard of it.
+    void cancelWithFourRunning()
+    {
+        PlayerEmulator emu;
+        const QStringList serials = eightPlayers(emu, "SNP2", [](int, PlayerEmulator::Player& p) {
+            p.ftpRate = 1e6;
+        });
+        QCOMPARE(serials.size(), 8);
+        const QString config = makeConfiguration(1, 4 * 1024 * 1024);
+        for (const QString& sn : serials)
+            device(sn)->foundDevice()->newConfiguration = config;
+        manager->setParallelTransfers(4);
+        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        for (const QString& sn : serials)
+            queue->addAction(new SendAction(device(sn)));
+        auto storing = [&] {
+            int count = 0;
+            for (const QString& sn : serials) {
+                for (const QJsonObject& c : emu.events(sn, "ftp", "command"))
+                    count += c.value("cmd").toString() == "STOR" && c.value("arg").toString() != "config.ini";
+            }
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(storing(), 4, 15000);
+        QCOMPARE(finished.size(), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        QMetaObject::invokeMethod(manager, "abortTransfer", Qt::QueuedConnection);
+        QVERIFY(finished.waitFor(8, 5000));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QSet<QString> ended;
+        for (int i = 0; i < finished.size(); ++i) {
+            ended << finished[i][0].toString();
+            QCOMPARE(finished[i][1].toBool(), false);
+            QCOMPARE(finished[i][2].toString(), QString("cancelled"));
+        }
+        QCOMPARE(ended.size(), 8);
+        for (int i = 0; i < 8; ++i) {
+            const QString& sn = serials[i];
+            if (i < 4) {
+                QCOMPARE(emu.events(sn, "tcp", "upload-starting").size(), 1);
+                QVERIFY2(emu.waitForEvent(sn, "ftp", "disconnect", 5000), qPrintable(sn));
+            } else {
+                QCOMPARE(emu.events(sn, "tcp", "upload-starting").size(), 0);
+                QCOMPARE(emu.events(sn, "ftp", "connect").size(), 0);
+            }
+            QCOMPARE(emu.events(sn, "tcp", "upload-finished").size(), 0);
+        }
+        expectNoMore(finished, 8);
+
+        // Nothing is left over: the next transfers run as usual.
+        for (const QString& sn : serials.mid(0, 2)) {
+            device(sn)->foundDevice()->newConfiguration = "UNSELECTED";
+            queue->addAction(new SendAction(device(sn)));
+        }
+        QVERIFY(finished.waitFor(10, 10000));
+        QCOMPARE(finished[8][1].toBool(), true);
+        QCOMPARE(finished[9][1].toBool(), true);
     }
 
     void downloadFolderNames_data()

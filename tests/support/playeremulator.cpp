@@ -104,6 +104,8 @@ QString PlayerEmulator::addPlayer(Player player)
     profile.insert(QStringLiteral("ftp"), player.ftp);
     if (player.rebootSeconds >= 0)
         profile.insert(QStringLiteral("reboot_seconds"), player.rebootSeconds);
+    if (player.ftpRate > 0)
+        profile.insert(QStringLiteral("ftp_rate"), player.ftpRate);
     if (!player.faults.isEmpty())
         profile.insert(QStringLiteral("faults"), player.faults);
     // Initial files are written straight into the home before the emulator starts.

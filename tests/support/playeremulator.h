@@ -35,6 +35,7 @@ public:
         quint16 udpPort = 5555;
         bool ftp = true;
         double rebootSeconds = -1;          // < 0: the emulator's default (--reboot-seconds)
+        double ftpRate = 0;                 // FTP data bytes per second of the player; 0: no limit
         QMap<QString, QByteArray> files;    // initial files of the FTP home
         QJsonObject faults;                 // e.g. {"wrong_password": true}
         QJsonObject extra;                  // any other profile key, e.g. "list_prefix"

@@ -18,6 +18,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -478,6 +479,70 @@ class EmulatorTest(unittest.TestCase):
         self.assertEqual([(e["valid"], e["hex"]) for e in ev], [(True, "72793531 32c003dd80".replace(" ", "")),
                                                                (False, "6a756e6b")])
         self.assertEqual((ev[0]["playback"], ev[0]["track"], ev[0]["mode"], ev[0]["volume"]), (0xC0, 3, 0xDD, 0x80))
+
+
+@unittest.skipIf(os.geteuid() != 0 or not PLAYERS_NS, "needs root and the test network (run through ctest)")
+class RateTest(unittest.TestCase):
+    """ftp_rate holds a player's FTP data to its bytes per second, both ways and over all its
+    connections together; a player without it runs at full speed."""
+
+    def setUp(self):
+        self.emu = Emulator({"players": [
+            {"serial": "RY000001", "ip": P1, "ftp_rate": 1000000, "files": {"clip.mp4": {"size": 600000}}},
+            {"serial": "RY000002", "ip": P2, "files": {"clip.mp4": {"size": 600000}}},
+        ]})
+
+    def tearDown(self):
+        self.emu.stop()
+
+    def timed(self, host, job):
+        f = ftp_login(host)
+        start = time.monotonic()
+        job(f)
+        took = time.monotonic() - start
+        f.quit()
+        return took
+
+    def test_rate_both_ways(self):
+        payload = bytes(range(256)) * 2344  # 600064 bytes
+        for host in (P1, P2):
+            data = io.BytesIO()
+            down = self.timed(host, lambda f: f.retrbinary("RETR clip.mp4", data.write))
+            self.assertEqual(len(data.getvalue()), 600000)
+            up = self.timed(host, lambda f: f.storbinary("STOR up.bin", io.BytesIO(payload)))
+            serial = "RY000001" if host == P1 else "RY000002"
+            home = self.emu.command("state", serial=serial)[0]["home"]
+            with open(os.path.join(home, "up.bin"), "rb") as got:
+                self.assertEqual(got.read(), payload)
+            if host == P1:
+                limited = (down, up)
+            else:
+                free = (down, up)
+        for took in limited:
+            self.assertGreater(took, 0.5)  # 600 kB at 1 MB/s, less a short burst
+            self.assertLess(took, 5.0)
+        for took, slow in zip(free, limited):
+            self.assertLess(took, slow / 2)
+        self.assertEqual(self.emu.command("state", serial="RY000001")[0]["ftp_rate"], 1000000)
+
+    def test_connections_share_the_rate(self):
+        payload = b"r" * 300000
+        done = []
+
+        def upload(name):
+            f = ftp_login(P1)
+            f.storbinary("STOR %s" % name, io.BytesIO(payload))
+            f.quit()
+            done.append(name)
+        start = time.monotonic()
+        jobs = [threading.Thread(target=upload, args=(n,)) for n in ("a.bin", "b.bin")]
+        for j in jobs:
+            j.start()
+        for j in jobs:
+            j.join(10)
+        took = time.monotonic() - start
+        self.assertEqual(sorted(done), ["a.bin", "b.bin"])
+        self.assertGreater(took, 0.5)  # 600 kB together at 1 MB/s
 
 
 @unittest.skipIf(os.geteuid() != 0 or not PLAYERS_NS, "needs root and the test network (run through ctest)")

@@ -595,6 +595,63 @@ private slots:
         QVERIFY(QFileInfo(QDir(emu->homeDir(serials[0])).filePath("Big-1.mp4")).size() < (200ll << 20));
         QCOMPARE(emu->events(serials[0], "tcp", "upload-finished").size(), 0);
     }
+
+    // Four players at once, as chosen last time; Cancel while they run ends all of them at once,
+    // closes their FTP connections and leaves the dialogue closable.
+    void cancelFourPlayersAtOnce()
+    {
+        QSettings().setValue(QStringLiteral("parallelTransfers"), 4);
+        QVector<PlayerEmulator::Player> players(6);
+        for (PlayerEmulator::Player& p : players)
+            p.ftpRate = 1e6;
+        start(players);
+        login(serials);
+        QTemporaryDir media;
+        addConfiguration(QStringLiteral("Big"), {8ll << 20}, media);
+        for (const QString& sn : serials)
+            choose(sn, QStringLiteral("Big"));
+        press(window.get(), "pBUpload");
+        ProgressDialogue* d = dialogue();
+        QVERIFY(d);
+        auto* spin = d->findChild<QSpinBox*>(QStringLiteral("sbParallel"));
+        QCOMPARE(spin->value(), 4);
+        QCOMPARE(ConnectionManager::instance()->parallelTransfers(), 4);
+        auto storing = [&] {
+            int count = 0;
+            for (const QString& sn : serials) {
+                for (const QJsonObject& c : emu->events(sn, "ftp", "command"))
+                    count += c.value("cmd").toString() == "STOR" && c.value("arg").toString() != "config.ini";
+            }
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(storing(), 4, 15000);
+        QCOMPARE(d->runningRows().size(), 4);
+        // Each running row shows its own progress.
+        QTRY_VERIFY_WITH_TIMEOUT(d->rowWidget(d->runningRows().last())->icon()->progress() > 0, 5000);
+        // The choice is kept for the next time and reaches the transfers at once.
+        spin->setValue(3);
+        QCOMPARE(QSettings().value(QStringLiteral("parallelTransfers")).toInt(), 3);
+        QCOMPARE(ConnectionManager::instance()->parallelTransfers(), 3);
+
+        QTest::mouseClick(d->findChild<QPushButton*>("pbCancel"), Qt::LeftButton);
+        QVERIFY(!d->isRunning());
+        QVERIFY(!window->transferActive());
+        QCOMPARE(rowIcons(d, 6), (QStringList{"failed", "failed", "failed", "failed", "failed", "failed"}));
+        int started = 0;
+        for (const QString& sn : serials) {
+            if (emu->events(sn, "tcp", "upload-starting").isEmpty())
+                continue;
+            ++started;
+            QVERIFY2(emu->waitForEvent(sn, "ftp", "disconnect", 5000), qPrintable(sn));
+        }
+        QCOMPARE(started, 4);
+        QTest::qWait(500);
+        for (const QString& sn : serials)
+            QCOMPARE(emu->events(sn, "tcp", "upload-finished").size(), 0);
+        QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton);
+        QVERIFY(window->close());
+        QSettings().remove(QStringLiteral("parallelTransfers"));
+    }
 };
 
 QTEST_MAIN(TestMainWindowPlayers)

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
@@ -200,6 +201,122 @@ private slots:
         QCOMPARE(bar(second)->value(), 10);
     }
 
+    // Several players at once: each shows its own progress, the next one starts as any running one
+    // ends, and the bar adds up the bytes of the running ones.
+    void playersAtOnce()
+    {
+        const QVector<Device*> list = players(5);
+        RecordingDialogue d(list, UploadMode);
+        QSignalSpy chosen(&d, &ProgressDialogue::parallelTransfersChanged);
+        auto* spin = d.findChild<QSpinBox*>("sbParallel");
+        QVERIFY(spin);
+        QCOMPARE(spin->value(), 1);
+        QCOMPARE(d.findChild<QLabel*>("lParallel")->text(), QStringLiteral("players at once"));
+        d.setParallelTransfers(3);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toInt(), 3);
+        QVERIFY(d.started.isEmpty());  // nothing runs before the dialogue is started
+        d.startCurrentAction();
+        QCOMPARE(d.started, (QStringList{"RY000001", "RY000002", "RY000003"}));
+        QCOMPARE(d.runningRows(), (QVector<int>{0, 1, 2}));
+
+        d.onPlayerProgress("RY000002", 300, 1000);
+        d.onPlayerProgress("RY000003", 100, 3000);
+        d.onPlayerProgress("RY000005", 10, 10);  // not running: ignored
+        QCOMPARE(d.rowWidget(1)->icon()->progress(), 30);
+        QCOMPARE(d.rowWidget(2)->icon()->progress(), 3);
+        QCOMPARE(icons(d, 5), (QStringList{"spinning", "", "", "spinning", "spinning"}));
+        QCOMPARE(bar(d)->value(), 10);  // 400 of 4000 bytes
+
+        // The second ends first: the fourth takes its place; a late second result changes nothing.
+        d.onTransferFinished("RY000002", true, QString());
+        d.onTransferFinished("RY000002", false, "late");
+        QCOMPARE(d.started.last(), QStringLiteral("RY000004"));
+        QCOMPARE(d.runningRows(), (QVector<int>{0, 2, 3}));
+        QCOMPARE(d.currentRow(), 0);
+        QCOMPARE(bar(d)->value(), 3);  // 100 of 3000
+        QCOMPARE(icons(d, 5), (QStringList{"spinning", passed, "", "spinning", "spinning"}));
+
+        // Fewer at once: the running ones finish, the next starts once fewer than that run.
+        spin->setValue(1);
+        QCOMPARE(chosen.count(), 2);
+        d.onTransferFinished("RY000001", false, "refused");
+        d.onTransferFinished("RY000003", true, QString());
+        QCOMPARE(d.started.size(), 4);
+        d.onTransferFinished("RY000004", true, QString());
+        QCOMPARE(d.started.size(), 5);
+        QVERIFY(d.isRunning());
+        d.onTransferFinished("RY000005", true, QString());
+        QVERIFY(!d.isRunning());
+        QCOMPARE(icons(d, 5), (QStringList{failed, passed, passed, passed, passed}));
+        QCOMPARE(d.rowWidget(0)->toolTip(), QStringLiteral("refused"));
+        QCOMPARE(bar(d)->value(), 100);
+        QVERIFY(closeButton(d)->isEnabled());
+    }
+
+    // Of two running players the silent one is given up alone; the other goes on.
+    void silentPlayerAmongSeveralTimesOutAlone()
+    {
+        RecordingDialogue d(players(3), DownloadMode);
+        d.setNoProgressTimeout(300);
+        d.setParallelTransfers(2);
+        QSignalSpy abort(&d, &ProgressDialogue::abortRequested);
+        d.startCurrentAction();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 700) {
+            // The third one, started in the first one's place, reports too.
+            d.onPlayerProgress("RY000002", clock.elapsed(), 100000);
+            d.onPlayerProgress("RY000003", clock.elapsed(), 100000);
+            QTest::qWait(50);
+        }
+        QCOMPARE(abort.count(), 1);
+        QCOMPARE(abort.first().first().toString(), QStringLiteral("RY000001"));
+        QCOMPARE(icons(d, 3).first(), failed);
+        QVERIFY(!d.rowWidget(0)->toolTip().isEmpty());
+        QVERIFY(d.rowWidget(1)->icon()->progress() >= 0);
+        QCOMPARE(d.started, (QStringList{"RY000001", "RY000002", "RY000003"}));
+        QVERIFY(d.isRunning());
+    }
+
+    // Cancel with four running ends every player that has no outcome yet, asks once to end all
+    // transfers, and leaves the dialogue closable.
+    void cancelWithFourRunning()
+    {
+        const QVector<Device*> list = players(6);
+        RecordingDialogue d(list, UploadMode);
+        QSignalSpy abort(&d, &ProgressDialogue::abortRequested);
+        QSignalSpy active(&d, &ProgressDialogue::transferActive);
+        QSignalSpy closing(&d, &ProgressDialogue::closeRequested);
+        d.setParallelTransfers(4);
+        d.show();
+        d.startCurrentAction();
+        d.onTransferFinished("RY000003", true, QString());
+        d.onPlayerProgress("RY000001", 50, 100);
+        QCOMPARE(d.runningRows(), (QVector<int>{0, 1, 3, 4}));
+
+        QTest::mouseClick(cancelButton(d), Qt::LeftButton);
+        QCOMPARE(abort.count(), 1);
+        QVERIFY(abort.first().first().toString().isEmpty());  // every transfer
+        QVERIFY(!d.isRunning());
+        QVERIFY(d.runningRows().isEmpty());
+        QCOMPARE(icons(d, 6), (QStringList{failed, failed, passed, failed, failed, failed}));
+        for (int row : {0, 1, 3, 4, 5})
+            QCOMPARE(d.rowWidget(row)->toolTip(), QStringLiteral("cancelled"));
+        QCOMPARE(active.count(), 1);
+        QVERIFY(closeButton(d)->isEnabled());
+        QVERIFY(!cancelButton(d)->isEnabled());
+
+        // The cancelled transfers' own ends change nothing.
+        for (const Device* device : list)
+            d.onTransferFinished(device->sn(), true, QString());
+        QCOMPARE(icons(d, 6), (QStringList{failed, failed, passed, failed, failed, failed}));
+        QCOMPARE(d.started.size(), 5);
+        QTest::mouseClick(closeButton(d), Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(closing.count(), 1);
+    }
+
     void closeAsksForASearchAfterUploads_data()
     {
         QTest::addColumn<int>("mode");
@@ -338,6 +455,7 @@ private slots:
         QCOMPARE(d.findChild<QLabel*>("lDescription")->text(), QStringLiteral("Pobierz pliki z urządzeń:"));
         QCOMPARE(cancelButton(d)->text(), QStringLiteral("Anuluj"));
         QCOMPARE(closeButton(d)->text(), QStringLiteral("Zamknij"));
+        QCOMPARE(d.findChild<QLabel*>("lParallel")->text(), QStringLiteral("odtwarzaczy naraz"));
         d.startCurrentAction();
         d.cancel();
         QCOMPARE(d.rowWidget(0)->toolTip(), QStringLiteral("anulowano"));

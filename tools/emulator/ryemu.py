@@ -196,6 +196,11 @@ class Player:
         self.ftp_enabled = bool(profile.get("ftp", emu.ftp_default))
         self.list_prefix = str(profile.get("list_prefix", "/mnt/usb/"))
         self.reboot_seconds = float(profile.get("reboot_seconds", emu.reboot_seconds))
+        # FTP data bytes per second for all of this player's connections together; 0: no limit.
+        self.ftp_rate = float(profile.get("ftp_rate", 0) or 0)
+        if self.ftp_rate < 0:
+            raise ValueError("ftp_rate must not be negative")
+        self.rate_next = 0.0
         self.home = os.path.abspath(profile.get("home") or os.path.join(emu.home_root, serial))
         self.faults = {}
         self.set_faults(profile.get("faults", {}))
@@ -240,6 +245,16 @@ class Player:
     def fault(self, key, default=None):
         return self.faults.get(key, default)
 
+    def rate_delay(self, nbytes):
+        """Seconds the FTP data must pause after nbytes so the player stays within ftp_rate."""
+        if not self.ftp_rate:
+            return 0.0
+        now = time.monotonic()
+        # A short idle spell gives no more than 20 ms of credit, so bursts stay small.
+        start = max(self.rate_next, now - 0.02)
+        self.rate_next = start + nbytes / self.ftp_rate
+        return self.rate_next - now
+
     def event(self, proto, direction, what, **fields):
         self.log.write(self.serial, proto, direction, what, **fields)
 
@@ -249,6 +264,7 @@ class Player:
                 "udp_port": self.udp_port, "password_md5": self.password_md5,
                 "online": self.online, "logged_in_hosts": sorted(self.logged_in_hosts),
                 "faults": self.faults, "home": self.home, "ftp": self.ftp_enabled,
+                "ftp_rate": self.ftp_rate,
                 "log": self.log.path}
 
     # --- life cycle -------------------------------------------------------------------------
@@ -741,13 +757,16 @@ class FtpSide:
 
     def run(self):
         # pyftpdlib's own loop() returns as soon as no socket is registered, so poll by hand.
+        # The wait ends early for the next scheduled call (a rate-limited transfer's next block).
+        wait = 0.02
         while True:
             try:
                 if self.ioloop.socket_map:
-                    self.ioloop.poll(0.02)
+                    self.ioloop.poll(wait)
                 else:
-                    time.sleep(0.02)
-                self.ioloop.sched.poll()
+                    time.sleep(wait)
+                due = self.ioloop.sched.poll()
+                wait = 0.02 if due is None else max(0.0, min(0.02, due))
             except Exception:
                 logging.exception("ftp: loop")
             if self.drain():
@@ -829,8 +848,36 @@ def make_ftp_handler(player):
     authorizer.add_user(FTP_USER, FTP_PASSWORD, player.home, perm="elradfmwMT")
 
     class DroppingDTP(DTPHandler):
-        """Drops data and control connection once a set number of bytes went through."""
+        """Drops data and control connection once a set number of bytes went through, and keeps
+        the player's data rate within its ftp_rate."""
         dropping = False
+        throttler = None
+
+        def throttle(self, nbytes):
+            delay = player.rate_delay(nbytes) if nbytes > 0 else 0.0
+            if delay <= 0.001 or not self.connected:
+                return
+            # Out of the poller until the player's rate allows the next block.
+            self.del_channel()
+            if self.throttler is not None and not self.throttler.cancelled:
+                self.throttler.cancel()
+            self.throttler = self.ioloop.call_later(delay, self.wake, _errback=self.handle_error)
+
+        def wake(self):
+            self.throttler = None
+            if self.connected and not self._closed:
+                self.add_channel(events=self.ioloop.READ if self.receive else self.ioloop.WRITE)
+
+        def close(self):
+            if self.throttler is not None and not self.throttler.cancelled:
+                self.throttler.cancel()
+            self.throttler = None
+            DTPHandler.close(self)
+
+        def recv(self, buffer_size):
+            chunk = DTPHandler.recv(self, buffer_size)
+            self.throttle(len(chunk))
+            return chunk
 
         def limit_reached(self):
             limit = player.fault("ftp_drop_after")
@@ -865,6 +912,7 @@ def make_ftp_handler(player):
                 data = data[:int(limit) - self.tot_bytes_sent - self.tot_bytes_received]
             sent = DTPHandler.send(self, data)
             self.limit_reached()
+            self.throttle(sent)
             return sent
 
     class PlayerFtpHandler(FTPHandler):
@@ -884,7 +932,9 @@ def make_ftp_handler(player):
             FTPHandler.close(self)
 
         def on_connect(self):
-            self.use_sendfile = player.fault("ftp_drop_after") is None and FTPHandler.use_sendfile
+            # sendfile() would bypass the byte counting of drops and of the rate.
+            self.use_sendfile = (player.fault("ftp_drop_after") is None and not player.ftp_rate
+                                 and FTPHandler.use_sendfile)
             player.event("ftp", "info", "connect", peer=self.peer_text())
 
         def on_disconnect(self):
