@@ -18,6 +18,6 @@ public:
     static QByteArray resetKey();
 
 private:
-    QByteArray key;
-    QAESEncryption aes;
+    QByteArray m_key;
+    QAESEncryption m_aes;
 };

@@ -27,6 +27,6 @@ public:
     static QString createUniqueDirectory(const QString& basePath, const QString& name);
 
 private:
-    ConfigFilesList* configFiles;
-    ZipFile* zipFile;
+    ConfigFilesList* m_configFiles;
+    ZipFile* m_zipFile;
 };

@@ -19,9 +19,9 @@ public:
     static QByteArray plainContent(int kind);
 
     bool create(int kind, const QString& rootPath);
-    QString errorString() const { return errorText; }
+    QString errorString() const { return m_errorText; }
 
 private:
-    FileCrypt* fileCrypt;
-    QString errorText;
+    FileCrypt* m_fileCrypt;
+    QString m_errorText;
 };

@@ -8,8 +8,8 @@
 
 UsbStickManager::UsbStickManager(QObject* parent)
     : QObject(parent)
-    , storage_()
-    , resetFiles(new ResetFiles(this))
+    , m_storage()
+    , m_resetFiles(new ResetFiles(this))
 {
 }
 
@@ -24,7 +24,7 @@ bool UsbStickManager::findStorage()
     for (const QStorageInfo& volume : volumes) {
         // The system volume must never be taken for a player's medium, whatever its label.
         if (volume.name() == storageLabel() && !volume.isRoot() && volume.isValid()) {
-            storage_ = volume;
+            m_storage = volume;
             qCDebug(lcStorage) << "storage: found" << volume.rootPath();
             return true;
         }
@@ -66,10 +66,10 @@ void UsbStickManager::compareWithStorage(const QString& rootPath, const QFileInf
 
 bool UsbStickManager::createResetFile(int kind)
 {
-    return resetFiles->create(kind, storage_.rootPath());
+    return m_resetFiles->create(kind, m_storage.rootPath());
 }
 
 QString UsbStickManager::lastError() const
 {
-    return resetFiles->errorString();
+    return m_resetFiles->errorString();
 }

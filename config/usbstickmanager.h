@@ -17,7 +17,7 @@ public:
 
     // Looks for the medium; on success it becomes storage(), otherwise storage() is left as it was.
     bool findStorage();
-    QStorageInfo storage() const { return storage_; }
+    QStorageInfo storage() const { return m_storage; }
 
     // Compares the playlist files with the medium's root folder: copyList gets the files that are
     // missing there or differ in size, unused the medium's files no playlist file needs.
@@ -28,6 +28,6 @@ public:
     QString lastError() const;
 
 private:
-    QStorageInfo storage_;
-    ResetFiles* resetFiles;
+    QStorageInfo m_storage;
+    ResetFiles* m_resetFiles;
 };

@@ -16,5 +16,5 @@ public:
     bool ignore() override;
 
 private:
-    std::tuple<QString, QString, QString> change;
+    std::tuple<QString, QString, QString> m_change;
 };

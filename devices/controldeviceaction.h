@@ -19,6 +19,6 @@ public:
     bool ignore() override;
 
 private:
-    QVector<QPointer<Device>> devices;
-    QByteArray packet;
+    QVector<QPointer<Device>> m_devices;
+    QByteArray m_packet;
 };

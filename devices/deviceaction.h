@@ -14,10 +14,10 @@ public:
 
     ~DeviceAction() override = default;
 
-    qint32 actionType() const { return type; }
+    qint32 actionType() const { return m_type; }
     // True when the action must be given up instead of run: its type says so, or the device it
     // was made for has gone.
-    virtual bool isIgnored() const { return type == IgnoredType; }
+    virtual bool isIgnored() const { return m_type == IgnoredType; }
 
 signals:
     void progressChanged(int progress);
@@ -29,6 +29,6 @@ public slots:
 protected:
     explicit DeviceAction(qint32 type);
 
-    ConnectionManager* connectionManager;
-    qint32 type;
+    ConnectionManager* m_connectionManager;
+    qint32 m_type;
 };

@@ -24,5 +24,5 @@ private slots:
     void processQueue();
 
 private:
-    QList<DeviceAction*> actions;
+    QList<DeviceAction*> m_actions;
 };

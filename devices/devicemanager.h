@@ -37,7 +37,7 @@ public:
     explicit DeviceManager(QObject* parent = nullptr);
     ~DeviceManager() override;
 
-    ProxyFoundModel* selectedModel() const { return selectedModel_; }
+    ProxyFoundModel* selectedModel() const { return m_selectedModel; }
     QVector<Device*> selectedDevices() const;
     Device* deviceBySn(const QByteArray& sn) const;
     // The listed device found at `ip`; GUI thread.
@@ -85,17 +85,17 @@ private:
     void selectionDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                               const QVector<int>& roles);
 
-    QVector<Device*> devices;
+    QVector<Device*> m_devices;
     // In step with devices, so that look-ups and the login state of the selection cost the same for
     // any number of players: index by serial and by address (first record wins), and per record
     // whether it is selected but not logged in, with the number of such records.
-    QHash<QString, int> indexBySn;
-    QHash<QString, int> indexByAddress;
-    QVector<bool> waiting;
-    int waitingCount = 0;
-    FoundDeviceModel* model;
-    ProxyFoundModel* selectedModel_;
-    mutable QMutex devicesLock;
+    QHash<QString, int> m_indexBySn;
+    QHash<QString, int> m_indexByAddress;
+    QVector<bool> m_waiting;
+    int m_waitingCount = 0;
+    FoundDeviceModel* m_model;
+    ProxyFoundModel* m_selectedModel;
+    mutable QMutex m_devicesLock;
 };
 
 // networkConfigurationChanged crosses to the network thread.

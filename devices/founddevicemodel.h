@@ -50,8 +50,8 @@ public slots:
     void clearDeviceList();
 
 private:
-    QList<QSharedPointer<FoundDevice>> items;
+    QList<QSharedPointer<FoundDevice>> m_items;
     // Row of the first item with each serial number, in step with items.
-    QHash<QString, int> rowBySn;
-    QHash<int, QByteArray> roles;
+    QHash<QString, int> m_rowBySn;
+    QHash<int, QByteArray> m_roles;
 };

@@ -16,5 +16,5 @@ public:
     bool ignore() override;
 
 private:
-    QPair<QString, QString> login;
+    QPair<QString, QString> m_login;
 };

@@ -14,6 +14,6 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    int role;
-    QVariant value;
+    int m_role;
+    QVariant m_value;
 };

@@ -15,5 +15,5 @@ public:
     bool ignore() override;
 
 private:
-    QString host;
+    QString m_host;
 };

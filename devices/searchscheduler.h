@@ -11,8 +11,8 @@ class SearchScheduler : public QObject
 public:
     explicit SearchScheduler(QObject* parent = nullptr);
 
-    bool isBusy() const { return transferActive || openDialogs > 0; }
-    bool isPending() const { return pending; }
+    bool isBusy() const { return m_transferActive || m_openDialogs > 0; }
+    bool isPending() const { return m_pending; }
 
     // Marks a device dialog open for as long as it lives.
     class DialogGuard
@@ -24,7 +24,7 @@ public:
         DialogGuard& operator=(const DialogGuard&) = delete;
 
     private:
-        SearchScheduler* scheduler;
+        SearchScheduler* m_scheduler;
     };
 
 signals:
@@ -40,7 +40,7 @@ public slots:
 private:
     void runIfFree();
 
-    bool transferActive = false;
-    int openDialogs = 0;
-    bool pending = false;
+    bool m_transferActive = false;
+    int m_openDialogs = 0;
+    bool m_pending = false;
 };

@@ -19,6 +19,6 @@ public:
     bool ignore() override;
 
 private:
-    QPointer<Device> device;
-    QString sn;  // still known when the record has gone
+    QPointer<Device> m_device;
+    QString m_sn;  // still known when the record has gone
 };

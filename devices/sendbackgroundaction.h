@@ -19,6 +19,6 @@ public:
     bool ignore() override;
 
 private:
-    QPointer<Device> device;
-    QString sn;
+    QPointer<Device> m_device;
+    QString m_sn;
 };

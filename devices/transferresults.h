@@ -23,8 +23,8 @@ public slots:
     void onTransferFinished(QString sn, bool ok, QString reason);
 
 private:
-    ConfigFilesList* configs;
-    bool haveConfigResult = false;
-    bool configOk = false;
-    QString configReason;
+    ConfigFilesList* m_configs;
+    bool m_haveConfigResult = false;
+    bool m_configOk = false;
+    QString m_configReason;
 };

@@ -33,35 +33,35 @@ ConnectionManager* ConnectionManager::instance()
 
 ConnectionManager::ConnectionManager(QObject* parent)
     : QObject(parent)
-    , udpSocket(new UdpSocket(this))
-    , tcpClient(new TcpClient(this))
-    , deviceManager(DeviceManager::instance())
-    , playerFiles(new PlayerFiles(this))
-    , discoverySender(new DiscoverySender(this))
+    , m_udpSocket(new UdpSocket(this))
+    , m_tcpClient(new TcpClient(this))
+    , m_deviceManager(DeviceManager::instance())
+    , m_playerFiles(new PlayerFiles(this))
+    , m_discoverySender(new DiscoverySender(this))
 {
     m_clock.start();
     if (!sharedManager)
         sharedManager = this;
-    connect(this, &ConnectionManager::deviceFound, deviceManager, &DeviceManager::addNewDevice);
+    connect(this, &ConnectionManager::deviceFound, m_deviceManager, &DeviceManager::addNewDevice);
     // Runs where the record lives (GUI thread): only its values go on to this thread.
-    connect(deviceManager, &DeviceManager::networkConfigurationChanged, this,
+    connect(m_deviceManager, &DeviceManager::networkConfigurationChanged, this,
             &ConnectionManager::sendNewNetworkConfiguration, Qt::DirectConnection);
-    connect(udpSocket, &UdpSocket::discoverReceived, this, &ConnectionManager::addDiscoveredDevice);
-    connect(tcpClient, &TcpClient::loginSucceeded, this, &ConnectionManager::parseAuthenticationResponse);
-    connect(tcpClient, &TcpClient::networkConfigurationReceived, deviceManager,
+    connect(m_udpSocket, &UdpSocket::discoverReceived, this, &ConnectionManager::addDiscoveredDevice);
+    connect(m_tcpClient, &TcpClient::loginSucceeded, this, &ConnectionManager::parseAuthenticationResponse);
+    connect(m_tcpClient, &TcpClient::networkConfigurationReceived, m_deviceManager,
             &DeviceManager::setNetworkConfiguration);
-    connect(tcpClient, &TcpClient::startSearchDevice, this, [this] {
+    connect(m_tcpClient, &TcpClient::startSearchDevice, this, [this] {
         QTimer::singleShot(SearchDelayMs, this, [this] { emit startSearchDevices(); });
     });
-    connect(tcpClient, &TcpClient::filesListReceived, this, &ConnectionManager::saveReceivedFiles);
-    connect(tcpClient, &TcpClient::fileSent, this, &ConnectionManager::onPlayerAnswer);
+    connect(m_tcpClient, &TcpClient::filesListReceived, this, &ConnectionManager::saveReceivedFiles);
+    connect(m_tcpClient, &TcpClient::fileSent, this, &ConnectionManager::onPlayerAnswer);
     // Each transfer's own FTP client is connected when it is made (makeFtpClient).
 
-    connect(tcpClient, &TcpClient::notification, this, &ConnectionManager::notification);
-    connect(tcpClient, &TcpClient::messageWritten, this, &ConnectionManager::onMessageWritten);
-    connect(tcpClient, &TcpClient::connectionFailed, this, &ConnectionManager::onConnectionFailed);
-    connect(tcpClient, &TcpClient::unauthorized, this, &ConnectionManager::onUnauthorized);
-    connect(tcpClient, &TcpClient::networkConfigurationReceived, this,
+    connect(m_tcpClient, &TcpClient::notification, this, &ConnectionManager::notification);
+    connect(m_tcpClient, &TcpClient::messageWritten, this, &ConnectionManager::onMessageWritten);
+    connect(m_tcpClient, &TcpClient::connectionFailed, this, &ConnectionManager::onConnectionFailed);
+    connect(m_tcpClient, &TcpClient::unauthorized, this, &ConnectionManager::onUnauthorized);
+    connect(m_tcpClient, &TcpClient::networkConfigurationReceived, this,
             [this](QByteArray sn, QByteArray, QByteArray, uint8_t, bool, uint16_t port) {
                 onNetworkConfiguration(sn, port);
             });
@@ -78,7 +78,7 @@ ConnectionManager::~ConnectionManager()
 
 void ConnectionManager::setCommandPort(quint16 port)
 {
-    tcpClient->setPort(port);
+    m_tcpClient->setPort(port);
 }
 
 void ConnectionManager::setFtpPort(quint16 port)
@@ -88,8 +88,8 @@ void ConnectionManager::setFtpPort(quint16 port)
 
 void ConnectionManager::setTimeouts(int connectMs, int replyMs, int ftpMs)
 {
-    tcpClient->setConnectTimeout(connectMs);
-    tcpClient->setReplyTimeout(replyMs);
+    m_tcpClient->setConnectTimeout(connectMs);
+    m_tcpClient->setReplyTimeout(replyMs);
     m_ftpTimeoutMs = ftpMs;
 }
 
@@ -133,8 +133,8 @@ QString ConnectionManager::downloadFolderName(const QString& deviceName, const Q
 
 void ConnectionManager::sendQueued(const QString& host, const QByteArray& message)
 {
-    QMetaObject::invokeMethod(tcpClient, "connectToHost", Qt::QueuedConnection, Q_ARG(QString, host));
-    QMetaObject::invokeMethod(tcpClient, "sendDatagram", Qt::QueuedConnection, Q_ARG(QByteArray, message));
+    QMetaObject::invokeMethod(m_tcpClient, "connectToHost", Qt::QueuedConnection, Q_ARG(QString, host));
+    QMetaObject::invokeMethod(m_tcpClient, "sendDatagram", Qt::QueuedConnection, Q_ARG(QByteArray, message));
 }
 
 void ConnectionManager::sendCommand(const QString& host, quint8 code)
@@ -150,18 +150,18 @@ void ConnectionManager::searchDevices()
     }
     // The records the transfers were started for are about to go.
     finishAllTransfers(tr("A new device search interrupted the transfer"));
-    for (auto it = pendingControls.cbegin(); it != pendingControls.cend(); ++it)
+    for (auto it = m_pendingControls.cbegin(); it != m_pendingControls.cend(); ++it)
         emit notification(true, tr("Device control"),
                           tr("The packet for device %1 was not sent: a new device search started").arg(it.key()));
-    pendingControls.clear();
-    hosts.clear();
-    QPointer<DeviceManager> manager(deviceManager);
-    QMetaObject::invokeMethod(deviceManager, [manager] {
+    m_pendingControls.clear();
+    m_hosts.clear();
+    QPointer<DeviceManager> manager(m_deviceManager);
+    QMetaObject::invokeMethod(m_deviceManager, [manager] {
         if (manager)
             manager->removeAllDevices();
     }, Qt::QueuedConnection);
-    tcpClient->disconnectFromHost();
-    discoverySender->send();
+    m_tcpClient->disconnectFromHost();
+    m_discoverySender->send();
 }
 
 void ConnectionManager::addDiscoveredDevice(QByteArray devName, QByteArray sn, uint8_t dmxChannel, QString ip)
@@ -170,9 +170,9 @@ void ConnectionManager::addDiscoveredDevice(QByteArray devName, QByteArray sn, u
     const QString name = QString::fromUtf8(devName);
     auto* device = new Device(name, name, QString::fromUtf8(sn), ip);
     device->foundDevice()->newDmx = dmxChannel;
-    hosts.insert(device->sn(), ip);
+    m_hosts.insert(device->sn(), ip);
     // The record belongs to the GUI thread from the start.
-    device->moveToThread(deviceManager ? deviceManager->thread() : qApp->thread());
+    device->moveToThread(m_deviceManager ? m_deviceManager->thread() : qApp->thread());
     emit deviceFound(device);
 }
 
@@ -188,13 +188,13 @@ void ConnectionManager::parseAuthenticationResponse(bool succedded, QByteArray s
     qCInfo(lcTcp) << "device(sn):" << sn << "authenticated:" << succedded;
     if (!succedded)
         return;
-    const QString ip = hosts.value(QString::fromUtf8(sn));
+    const QString ip = m_hosts.value(QString::fromUtf8(sn));
     if (ip.isEmpty()) {
         qCWarning(lcTcp) << "login answer from a device not listed:" << sn;
         return;
     }
-    QPointer<DeviceManager> manager(deviceManager);
-    QMetaObject::invokeMethod(deviceManager, [manager, sn] {
+    QPointer<DeviceManager> manager(m_deviceManager);
+    QMetaObject::invokeMethod(m_deviceManager, [manager, sn] {
         if (manager)
             manager->markDeviceAsAuthenticated(sn);
     }, Qt::QueuedConnection);
@@ -212,8 +212,8 @@ void ConnectionManager::sendNewNetworkConfiguration(const Device* device)
                                                           config->dhcp(), device->sn());
     const QString host = device->ip();
     QMetaObject::invokeMethod(this, [this, host, message] {
-        tcpClient->connectToHost(host);
-        tcpClient->sendDatagram(message);
+        m_tcpClient->connectToHost(host);
+        m_tcpClient->sendDatagram(message);
     }, Qt::QueuedConnection);
 }
 
@@ -229,8 +229,8 @@ void ConnectionManager::rebootDevice(QVector<QString> targets)
     // The command client moves to the next host only once the previous one has answered.
     auto send = [this, targets, message] {
         for (const QString& host : targets) {
-            tcpClient->connectToHost(host);
-            tcpClient->sendDatagram(message);
+            m_tcpClient->connectToHost(host);
+            m_tcpClient->sendDatagram(message);
         }
     };
     if (onOwnThread())
@@ -256,12 +256,12 @@ void ConnectionManager::controlDevice(QVector<Device*> devices, QByteArray packe
                 continue;
             }
             // Port 0 would not reach the player: ask for its configuration first.
-            const quint64 id = ++nextId;
-            pendingControls.insert(t.sn, {t.ip, packet, id});
+            const quint64 id = ++m_nextId;
+            m_pendingControls.insert(t.sn, {t.ip, packet, id});
             sendCommand(t.ip, DeviceCommands::GetNetwork);
             const QString sn = t.sn;
             QTimer::singleShot(ControlPortWaitMs, this, [this, sn, id] {
-                if (pendingControls.value(sn).id == id)
+                if (m_pendingControls.value(sn).id == id)
                     skipControl(sn, tr("the device did not tell its control port"));
             });
         }
@@ -277,7 +277,7 @@ void ConnectionManager::sendControl(const QString& sn, const QString& ip, quint1
 
 void ConnectionManager::skipControl(const QString& sn, const QString& reason)
 {
-    pendingControls.remove(sn);
+    m_pendingControls.remove(sn);
     qCWarning(lcTcp) << "control: skipped" << sn << reason;
     emit notification(true, tr("Device control"), tr("Device %1 was skipped: %2").arg(sn, reason));
 }
@@ -285,9 +285,9 @@ void ConnectionManager::skipControl(const QString& sn, const QString& reason)
 void ConnectionManager::onNetworkConfiguration(const QByteArray& snBytes, uint16_t port)
 {
     const QString sn = QString::fromUtf8(snBytes);
-    if (!pendingControls.contains(sn))
+    if (!m_pendingControls.contains(sn))
         return;
-    const PendingControl pending = pendingControls.take(sn);
+    const PendingControl pending = m_pendingControls.take(sn);
     if (port == 0) {
         emit notification(true, tr("Device control"),
                           tr("Device %1 was skipped: %2").arg(sn, tr("the device has no control port")));
@@ -342,7 +342,7 @@ void ConnectionManager::beginTransfer(Transfer next)
     if (const TransferPtr earlier = transferBySn(next.sn))
         finishTransfer(earlier, false, tr("Another transfer was started"));
 
-    next.id = ++nextId;
+    next.id = ++m_nextId;
     auto t = TransferPtr::create(next);
     if (!t->failure.isEmpty()) {
         // Ends at once without taking a place among the running ones.
@@ -552,7 +552,7 @@ void ConnectionManager::uploadFiles(Device* device)
         // transfer only.
         next.tempDir = QSharedPointer<QTemporaryDir>::create();
         if (next.tempDir->isValid())
-            next.files = playerFiles->filesForUpload(configuration, next.tempDir->path());
+            next.files = m_playerFiles->filesForUpload(configuration, next.tempDir->path());
         if (next.files.isEmpty())
             next.failure = tr("The configuration \"%1\" cannot be prepared for upload").arg(configuration);
     }
@@ -563,7 +563,7 @@ void ConnectionManager::uploadFiles(Device* device)
 void ConnectionManager::uploadBackground(QString host, QString path)
 {
     qCDebug(lcFtp) << "Try upload background file...";
-    const Device* device = deviceManager ? deviceManager->deviceByHost(host) : nullptr;
+    const Device* device = m_deviceManager ? m_deviceManager->deviceByHost(host) : nullptr;
     Transfer next;
     next.kind = Transfer::Background;
     next.sn = device ? device->sn() : host;
@@ -574,7 +574,7 @@ void ConnectionManager::uploadBackground(QString host, QString path)
 
 void ConnectionManager::requestDownloadFiles(QString host)
 {
-    const Device* device = deviceManager ? deviceManager->deviceByHost(host) : nullptr;
+    const Device* device = m_deviceManager ? m_deviceManager->deviceByHost(host) : nullptr;
     if (!device) {
         emitQueued(host, false, tr("The device is no longer in the device list"));
         return;
@@ -684,7 +684,7 @@ void ConnectionManager::onFilesDownloaded(const TransferPtr& t, bool ok, const Q
 void ConnectionManager::onPlayerAnswer(bool ok)
 {
     // The answer belongs to the connection it came on.
-    for (const TransferPtr& t : transfersOn(tcpClient->currentHost())) {
+    for (const TransferPtr& t : transfersOn(m_tcpClient->currentHost())) {
         if (t->stage == Transfer::AwaitAnswer)
             finishTransfer(t, ok, ok ? QString() : tr("The device did not accept the files"));
     }
@@ -692,10 +692,10 @@ void ConnectionManager::onPlayerAnswer(bool ok)
 
 void ConnectionManager::onConnectionFailed(const QString& host)
 {
-    for (auto it = pendingControls.begin(); it != pendingControls.end();) {
+    for (auto it = m_pendingControls.begin(); it != m_pendingControls.end();) {
         if (it->ip == host) {
             const QString sn = it.key();
-            it = pendingControls.erase(it);
+            it = m_pendingControls.erase(it);
             emit notification(true, tr("Device control"),
                               tr("Device %1 was skipped: %2").arg(sn, tr("the device cannot be reached")));
         } else {
@@ -711,7 +711,7 @@ void ConnectionManager::onConnectionFailed(const QString& host)
 void ConnectionManager::onUnauthorized(const QString& host)
 {
     QStringList refused;
-    for (auto it = pendingControls.cbegin(); it != pendingControls.cend(); ++it) {
+    for (auto it = m_pendingControls.cbegin(); it != m_pendingControls.cend(); ++it) {
         if (it->ip == host)
             refused << it.key();
     }

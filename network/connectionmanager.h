@@ -81,7 +81,7 @@ public:
     void setTimeouts(int connectMs, int replyMs, int ftpMs);
     // The command connection, for a caller that follows each player's answers itself (the command-line
     // tool). It lives on the network thread: connect to it and invoke it queued only.
-    TcpClient* commandClient() const { return tcpClient; }
+    TcpClient* commandClient() const { return m_tcpClient; }
 
     // How many transfers run at once (1 to MaxParallelTransfers; 1: one player after another).
     // May be called from any thread; a lower value lets running transfers finish.
@@ -190,20 +190,20 @@ private:
     void emitQueued(const QString& sn, bool ok, const QString& reason);
     bool onOwnThread() const;
 
-    UdpSocket* udpSocket;
-    TcpClient* tcpClient;
-    DeviceManager* deviceManager;
-    PlayerFiles* playerFiles;
-    DiscoverySender* discoverySender;
+    UdpSocket* m_udpSocket;
+    TcpClient* m_tcpClient;
+    DeviceManager* m_deviceManager;
+    PlayerFiles* m_playerFiles;
+    DiscoverySender* m_discoverySender;
 
     // Network thread only: serial number -> address of the players of the current search.
-    QHash<QString, QString> hosts;
-    QHash<QString, PendingControl> pendingControls;
+    QHash<QString, QString> m_hosts;
+    QHash<QString, PendingControl> m_pendingControls;
     QVector<TransferPtr> m_running;
     QVector<TransferPtr> m_waiting;
     std::atomic<int> m_parallelTransfers{1};
     QElapsedTimer m_clock;  // paces progress reports
     quint16 m_ftpPort = 21;
     int m_ftpTimeoutMs = 30000;
-    quint64 nextId = 0;
+    quint64 m_nextId = 0;
 };

@@ -44,5 +44,5 @@ private slots:
 private:
     void enlargeReceiveBuffer();
 
-    QUdpSocket* socket;
+    QUdpSocket* m_socket;
 };

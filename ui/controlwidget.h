@@ -36,9 +36,9 @@ private slots:
 
 private:
     Ui::ControlWidget* ui;
-    QButtonGroup* controlGroup = nullptr;
-    QButtonGroup* modeGroup = nullptr;
-    QTimer* sendTimer = nullptr;
-    QVector<quint8> channelValues;
-    bool userActed = false;  // nothing is sent before the first change the user makes
+    QButtonGroup* m_controlGroup = nullptr;
+    QButtonGroup* m_modeGroup = nullptr;
+    QTimer* m_sendTimer = nullptr;
+    QVector<quint8> m_channelValues;
+    bool m_userActed = false;  // nothing is sent before the first change the user makes
 };

@@ -18,7 +18,7 @@ public:
     explicit DeviceProgressWidget(const QString& name, QWidget* parent = nullptr);
     ~DeviceProgressWidget() override;
 
-    IconWidget* icon() const { return iconWidget; }
+    IconWidget* icon() const { return m_iconWidget; }
     QString deviceName() const;
 
 public slots:
@@ -28,6 +28,6 @@ public slots:
 
 private:
     Ui::DeviceProgressWidget* ui;
-    IconWidget* iconWidget;
-    QPixmap pixmap{20, 20};
+    IconWidget* m_iconWidget;
+    QPixmap m_pixmap{20, 20};
 };

@@ -19,7 +19,7 @@ public:
     explicit NotificationManager(QObject* parent = nullptr);
 
     void setParentWidget(QWidget* widget);
-    QWidget* parentWidget() const { return parentWidget_; }
+    QWidget* parentWidget() const { return m_parentWidget; }
 
 public slots:
     void showInformation(QString title, QString text);
@@ -35,8 +35,8 @@ private:
     void enqueue(QMessageBox::Icon icon, const QString& title, const QString& text);
     void showNext();
 
-    QQueue<Pending> pending_;
-    QPointer<QMessageBox> current_;
+    QQueue<Pending> m_pending;
+    QPointer<QMessageBox> m_current;
 
-    QPointer<QWidget> parentWidget_;
+    QPointer<QWidget> m_parentWidget;
 };

@@ -10,5 +10,5 @@ public:
     QmlListView(const QUrl& source, QObject* listModel, QWidget* parent = nullptr);
 
 private:
-    QObject* listModel;
+    QObject* m_listModel;
 };

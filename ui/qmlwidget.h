@@ -19,6 +19,6 @@ signals:
 private:
     void load(const QString& name);
 
-    QUrl source;
-    ModelManager* modelManager;
+    QUrl m_source;
+    ModelManager* m_modelManager;
 };

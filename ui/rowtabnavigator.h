@@ -17,5 +17,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTableWidget* table;
+    QTableWidget* m_table;
 };

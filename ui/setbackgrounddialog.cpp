@@ -11,7 +11,7 @@ SetBackgroundDialog::SetBackgroundDialog(QWidget* parent)
     ui->setupUi(this);
     connect(ui->rBNewBg, &QRadioButton::clicked, ui->pbBrowse, [this] { ui->pbBrowse->setEnabled(true); });
     connect(ui->rBRemoveBg, &QRadioButton::clicked, this, [this] {
-        path = defaultBackground();
+        m_path = defaultBackground();
         ui->pbBrowse->setEnabled(false);
     });
     connect(ui->pbCancel, &QPushButton::released, this, &QDialog::reject);
@@ -35,6 +35,6 @@ void SetBackgroundDialog::browse()
         QStringLiteral("*.jpg"));
     if (chosen.isEmpty())
         return;
-    path = chosen;
+    m_path = chosen;
     ui->rBNewBg->setText(chosen);
 }

@@ -16,7 +16,7 @@ public:
     ~SetBackgroundDialog() override;
 
     // The last path set, whichever button is checked; empty when nothing was chosen.
-    QString backgroundPath() const { return path; }
+    QString backgroundPath() const { return m_path; }
 
     static QString defaultBackground();
 
@@ -24,5 +24,5 @@ private:
     void browse();
 
     Ui::SetBackgroundDialog* ui;
-    QString path;
+    QString m_path;
 };

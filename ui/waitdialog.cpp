@@ -8,7 +8,7 @@
 WaitDialog::WaitDialog(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::WaitDialog)
-    , timer(new QTimer(this))
+    , m_timer(new QTimer(this))
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -18,7 +18,7 @@ WaitDialog::WaitDialog(QWidget* parent)
     if (parent)
         area.moveCenter(QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()).center());
     setGeometry(area);
-    connect(timer, &QTimer::timeout, this, &QDialog::close);
+    connect(m_timer, &QTimer::timeout, this, &QDialog::close);
     connect(ui->pBCancel, &QPushButton::clicked, this, [this] {
         ui->pBCancel->setEnabled(false);
         ui->pBCancel->setText(tr("Stopping after this file..."));
@@ -85,9 +85,9 @@ void WaitDialog::setInfo(QString text, int duration)
 {
     ui->label->setText(text);
     if (duration != 0)
-        timer->start(duration);
+        m_timer->start(duration);
     else
-        timer->stop();
+        m_timer->stop();
 }
 
 void WaitDialog::reject()

@@ -39,5 +39,5 @@ protected:
 
 private:
     Ui::WaitDialog* ui;
-    QTimer* timer;
+    QTimer* m_timer;
 };

@@ -69,9 +69,9 @@ private slots:
     {
         QVERIFY(m_settings.isValid());
         AppSetup::registerMetaTypes();
-        sheet = AppSetup::loadStyleSheet(QStringLiteral(":/style.qss"));
-        QVERIFY(!sheet.isEmpty());
-        rules = parseSheet(sheet);
+        m_sheet = AppSetup::loadStyleSheet(QStringLiteral(":/style.qss"));
+        QVERIFY(!m_sheet.isEmpty());
+        m_rules = parseSheet(m_sheet);
         AppSetup::applyStyle();
     }
 
@@ -90,8 +90,8 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, behind);
-        const auto enabled = rules.value(kind);
-        const auto disabled = rules.value(kind + ":disabled");
+        const auto enabled = m_rules.value(kind);
+        const auto disabled = m_rules.value(kind + ":disabled");
         QVERIFY2(disabled.contains("color"), qPrintable(kind + " has no disabled text colour"));
         const auto backgroundOf = [&](const QHash<QString, QString>& rule) {
             const QString value = rule.value("background", rule.value("background-color"));
@@ -101,7 +101,7 @@ private slots:
         if (background.isEmpty())
             background = backgroundOf(enabled);
         if (background.isEmpty())
-            background = backgroundOf(rules.value(behind));
+            background = backgroundOf(m_rules.value(behind));
         const QColor text(disabled.value("color")), back(background);
         QVERIFY2(text.isValid() && back.isValid(), qPrintable(kind + ": " + disabled.value("color") + " on " + background));
         const double ratio = contrast(text, back);
@@ -147,12 +147,12 @@ private slots:
     // square check box with its tick.
     void radioButtonsLookLikeRadioButtons()
     {
-        const auto indicator = rules.value("QRadioButton::indicator");
+        const auto indicator = m_rules.value("QRadioButton::indicator");
         const int width = QString(indicator.value("width")).remove("px").toInt();
         QVERIFY(width > 0);
         QVERIFY2(QString(indicator.value("border-radius")).remove("px").toInt() * 2 >= width, "radio marks are not round");
-        QVERIFY(!rules.value("QRadioButton::indicator:checked").value("image").contains("check.png"));
-        QVERIFY(rules.value("QCheckBox::indicator:checked").value("image").contains("check.png"));
+        QVERIFY(!m_rules.value("QRadioButton::indicator:checked").value("image").contains("check.png"));
+        QVERIFY(m_rules.value("QCheckBox::indicator:checked").value("image").contains("check.png"));
 
         FixtureWindow w;
         w.show();
@@ -194,8 +194,8 @@ private:
     }
 
     SettingsFixture m_settings;
-    QString sheet;
-    QHash<QString, QHash<QString, QString>> rules;
+    QString m_sheet;
+    QHash<QString, QHash<QString, QString>> m_rules;
 };
 
 QTEST_MAIN(TestStyle)

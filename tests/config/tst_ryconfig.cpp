@@ -44,7 +44,7 @@ class TestRyConfig : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(dir.isValid()); }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
     void cleanupTestCase() { PrivateMounts::unmountAll(); }
 
     // A new record (add button) and a file that lacks keys differ in OSD and volume only.
@@ -349,11 +349,11 @@ private:
     QString freshPath()
     {
         // A new name each time: the settings class caches files by name.
-        return dir.filePath(QStringLiteral("c%1.ini").arg(++counter));
+        return m_dir.filePath(QStringLiteral("c%1.ini").arg(++m_counter));
     }
 
-    QTemporaryDir dir;
-    int counter = 0;
+    QTemporaryDir m_dir;
+    int m_counter = 0;
 };
 
 int main(int argc, char** argv)

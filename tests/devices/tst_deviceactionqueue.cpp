@@ -27,26 +27,26 @@ class ProbeAction : public DeviceAction
 {
 public:
     ProbeAction(QStringList* log, QString name, qint32 type = 9)
-        : DeviceAction(type), log(log), name(std::move(name)) {}
+        : DeviceAction(type), m_log(log), m_name(std::move(name)) {}
     bool run() override
     {
-        *log << "run " + name;
+        *m_log << "run " + m_name;
         if (followUp) {
             DeviceActionQueue::instance()->addAction(followUp);
-            *log << "added " + followUp->objectName();
+            *m_log << "added " + followUp->objectName();
         }
         return true;
     }
     bool ignore() override
     {
-        *log << "ignore " + name;
+        *m_log << "ignore " + m_name;
         return true;
     }
     DeviceAction* followUp = nullptr;
 
 private:
-    QStringList* log;
-    QString name;
+    QStringList* m_log;
+    QString m_name;
 };
 
 // Takes command connections on every loopback address and notes which address got which bytes.
@@ -79,17 +79,17 @@ class TestDeviceActionQueue : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestServices> services;
-    ConnectionManager* manager = nullptr;
-    DeviceActionQueue* queue = nullptr;
+    std::unique_ptr<TestServices> m_services;
+    ConnectionManager* m_manager = nullptr;
+    DeviceActionQueue* m_queue = nullptr;
 
 private slots:
     void initTestCase()
     {
         // The manager stays on this thread: the actions' calls into it are seen as they happen.
-        services = std::make_unique<TestServices>(BaseServices::Network::CallerThread);
-        manager = (*services)->connectionManager();
-        queue = (*services)->actionQueue();
+        m_services = std::make_unique<TestServices>(BaseServices::Network::CallerThread);
+        m_manager = (*m_services)->connectionManager();
+        m_queue = (*m_services)->actionQueue();
     }
 
     void runsInOrderBeforeAddReturns()
@@ -98,11 +98,11 @@ private slots:
         auto* a = new ProbeAction(&log, "a");
         auto* b = new ProbeAction(&log, "b");
         auto* c = new ProbeAction(&log, "c");
-        queue->addAction(a);
+        m_queue->addAction(a);
         QCOMPARE(log, QStringList{"run a"});
-        queue->addAction(b);
+        m_queue->addAction(b);
         QCOMPARE(log, (QStringList{"run a", "run b"}));
-        queue->addAction(c);
+        m_queue->addAction(c);
         QCOMPARE(log, (QStringList{"run a", "run b", "run c"}));
     }
 
@@ -115,8 +115,8 @@ private slots:
         first->followUp = second;
         auto* third = new ProbeAction(&log, "third");
         // Queued behind the first: the one added while the first runs comes after it.
-        QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, first));
-        QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, third));
+        QMetaObject::invokeMethod(m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, first));
+        QMetaObject::invokeMethod(m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, third));
         QTRY_COMPARE(log.size(), 4);
         // Adding runs the queue at once, inside the running action.
         QCOMPARE(log, (QStringList{"run first", "run second", "added second", "run third"}));
@@ -127,8 +127,8 @@ private slots:
         QStringList log;
         QPointer<DeviceAction> a = new ProbeAction(&log, "a");
         QPointer<DeviceAction> b = new ProbeAction(&log, "b", DeviceAction::IgnoredType);
-        queue->addAction(a);
-        queue->addAction(b);
+        m_queue->addAction(a);
+        m_queue->addAction(b);
         QCOMPARE(log, (QStringList{"run a", "ignore b"}));
         // Not deleted while the current pass of the event loop may still use them.
         QVERIFY(a && b);
@@ -141,7 +141,7 @@ private slots:
     {
         QStringList log;
         DeviceAction* a = new ProbeAction(&log, "queued");
-        QVERIFY(QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, a)));
+        QVERIFY(QMetaObject::invokeMethod(m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, a)));
         QVERIFY(log.isEmpty());
         QTRY_COMPARE(log, QStringList{"run queued"});
     }
@@ -151,10 +151,10 @@ private slots:
     {
         CommandServer server;
         QVERIFY(server.listen(QHostAddress::AnyIPv4));
-        manager->setCommandPort(server.serverPort());
-        queue->addAction(new LoginAction(qMakePair(QString("127.0.0.3"), QString("three"))));
-        queue->addAction(new LoginAction(qMakePair(QString("127.0.0.2"), QString("two"))));
-        queue->addAction(new LoginAction(qMakePair(QString("127.0.0.4"), QString("four"))));
+        m_manager->setCommandPort(server.serverPort());
+        m_queue->addAction(new LoginAction(qMakePair(QString("127.0.0.3"), QString("three"))));
+        m_queue->addAction(new LoginAction(qMakePair(QString("127.0.0.2"), QString("two"))));
+        m_queue->addAction(new LoginAction(qMakePair(QString("127.0.0.4"), QString("four"))));
         QTRY_COMPARE(server.order, (QStringList{"127.0.0.3", "127.0.0.2", "127.0.0.4"}));
         const auto login = [](const char* password) {
             return QByteArray(1, 0x01) + QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex()
@@ -169,8 +169,8 @@ private slots:
     {
         CommandServer server;
         QVERIFY(server.listen(QHostAddress::AnyIPv4));
-        manager->setCommandPort(server.serverPort());
-        queue->addAction(new ChangePasswordAction(std::make_tuple(QString("127.0.0.5"), QString("old"), QString("new"))));
+        m_manager->setCommandPort(server.serverPort());
+        m_queue->addAction(new ChangePasswordAction(std::make_tuple(QString("127.0.0.5"), QString("old"), QString("new"))));
         QTRY_COMPARE(server.received.value("127.0.0.5").size(), 65);
         QCOMPARE(server.received.value("127.0.0.5"),
                  QByteArray(1, 0x06) + QCryptographicHash::hash("old", QCryptographicHash::Md5).toHex()
@@ -188,8 +188,8 @@ private slots:
     void vanishedDeviceIsIgnored()
     {
         QFETCH(bool, background);
-        QSignalSpy finished(manager, &ConnectionManager::transferFinished);
-        QSignalSpy sent(manager, &ConnectionManager::fileSent);
+        QSignalSpy finished(m_manager, &ConnectionManager::transferFinished);
+        QSignalSpy sent(m_manager, &ConnectionManager::fileSent);
         auto* device = new Device("Gone", "Gone", "SN000077", "127.0.0.9");
         device->backgroundFiles()->setPath("/nonexistent/background.jpg");
         DeviceAction* action = background ? static_cast<DeviceAction*>(new SendBackgroundAction(device))
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(!action->isIgnored());
         delete device;
         QVERIFY(action->isIgnored());
-        queue->addAction(action);  // would crash on the deleted record if it ran
+        m_queue->addAction(action);  // would crash on the deleted record if it ran
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished[0][0].toString(), QString("SN000077"));
         QCOMPARE(finished[0][1].toBool(), false);
@@ -218,7 +218,7 @@ private slots:
         gone->setUdpControlPort(receiver.localPort());
         auto* action = new ControlDeviceAction({gone, kept}, QByteArray::fromHex("7279353132010203"));
         delete gone;
-        queue->addAction(action);
+        m_queue->addAction(action);
         QTRY_VERIFY(receiver.hasPendingDatagrams());
         QCOMPARE(receiver.receiveDatagram().data(), QByteArray::fromHex("7279353132010203"));
         QTest::qWait(100);

@@ -12,11 +12,11 @@
 class TestTransferResults : public QObject
 {
     Q_OBJECT
-    QTemporaryDir dir;
+    QTemporaryDir m_dir;
 
     QString file(const QString& name, const QByteArray& content)
     {
-        const QString path = dir.filePath(name);
+        const QString path = m_dir.filePath(name);
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write(content);
@@ -37,8 +37,8 @@ private slots:
         const QString broken = file(QStringLiteral("broken.ini"), "[General\ndevname=Foyer\n\x01\x02");
         const QString empty = file(QStringLiteral("empty.ini"), "");
         QTest::newRow("read") << true << good << true << true << "Foyer";
-        QTest::newRow("missing file") << true << dir.filePath("none/config.ini") << true << false << "";
-        QTest::newRow("a directory") << true << dir.path() << true << false << "";
+        QTest::newRow("missing file") << true << m_dir.filePath("none/config.ini") << true << false << "";
+        QTest::newRow("a directory") << true << m_dir.path() << true << false << "";
         QTest::newRow("empty file") << true << empty << true << false << "";
         QTest::newRow("damaged file") << true << broken << true << false << "";
         QTest::newRow("not downloaded") << false << good << true << false << "";

@@ -380,29 +380,29 @@ private slots:
 
     void init()
     {
-        events.clear();
-        peers.clear();
+        m_events.clear();
+        m_peers.clear();
         const QStringList hosts{"127.0.0.1", "127.0.0.2", "127.0.0.3"};
-        for (int attempt = 0; attempt < 20 && peers.isEmpty(); ++attempt) {
+        for (int attempt = 0; attempt < 20 && m_peers.isEmpty(); ++attempt) {
             QList<QSharedPointer<Peer>> made;
             quint16 p = 0;
             for (int i = 0; i < hosts.size(); ++i) {
-                auto peer = QSharedPointer<Peer>::create(QString(QChar('A' + i)), events);
+                auto peer = QSharedPointer<Peer>::create(QString(QChar('A' + i)), m_events);
                 if (!peer->server.listen(QHostAddress(hosts[i]), p))
                     break;
                 p = peer->server.serverPort();
                 made << peer;
             }
             if (made.size() == hosts.size()) {
-                peers = made;
-                port = p;
+                m_peers = made;
+                m_port = p;
             }
         }
-        QVERIFY2(!peers.isEmpty(), "no common free port on 127.0.0.1-3");
+        QVERIFY2(!m_peers.isEmpty(), "no common free port on 127.0.0.1-3");
     }
     void cleanup()
     {
-        peers.clear();
+        m_peers.clear();
         // Messages still queued must not reach the next test's catcher.
         QCoreApplication::sendPostedEvents();
     }
@@ -410,35 +410,35 @@ private slots:
     void sameHostReusesConnection()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("04"));
-        QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("04"));
+        QTRY_COMPARE(m_peers[0]->all(), QByteArray::fromHex("04"));
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("07"));
-        QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("0407"));
-        QCOMPARE(peers[0]->connections.size(), 1);
+        QTRY_COMPARE(m_peers[0]->all(), QByteArray::fromHex("0407"));
+        QCOMPARE(m_peers[0]->connections.size(), 1);
         QCOMPARE(client.currentHost(), QStringLiteral("127.0.0.1"));
     }
 
     void secondHostClosesFirst()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("04"));
-        QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("04"));
+        QTRY_COMPARE(m_peers[0]->all(), QByteArray::fromHex("04"));
         bool firstClosedBeforeSecondOpened = false;
-        peers[1]->onOpen = [&] {
-            QTcpSocket* a = peers[0]->connections.value(0);
+        m_peers[1]->onOpen = [&] {
+            QTcpSocket* a = m_peers[0]->connections.value(0);
             firstClosedBeforeSecondOpened = a && (a->state() == QAbstractSocket::UnconnectedState
                                                   || a->waitForDisconnected(2000));
         };
         client.connectToHost("127.0.0.2");
         client.sendDatagram(QByteArray::fromHex("07"));
-        QTRY_COMPARE(peers[1]->all(), QByteArray::fromHex("07"));
+        QTRY_COMPARE(m_peers[1]->all(), QByteArray::fromHex("07"));
         QVERIFY(firstClosedBeforeSecondOpened);
-        QCOMPARE(peers[0]->connections.size(), 1);
+        QCOMPARE(m_peers[0]->connections.size(), 1);
     }
 
     // Logins to three players queued at once, as the login loop does: every answer arrives,
@@ -446,14 +446,14 @@ private slots:
     void answersArriveBeforeTheSwitch()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         TcpClientLog rec(&client);
         showNotifications(&client);
-        for (int i = 0; i < peers.size(); ++i) {
-            const QByteArray sn = "SN-" + peers[i]->name.toLatin1();
-            peers[i]->onData = [this, sn](QTcpSocket* s, const QByteArray&) {
+        for (int i = 0; i < m_peers.size(); ++i) {
+            const QByteArray sn = "SN-" + m_peers[i]->name.toLatin1();
+            m_peers[i]->onData = [this, sn](QTcpSocket* s, const QByteArray&) {
                 QTimer::singleShot(50, s, [this, s, sn] {
-                    events << "answered " + sn;
+                    m_events << "answered " + sn;
                     s->write(status(0x01, sn));
                 });
             };
@@ -464,27 +464,27 @@ private slots:
             client.sendDatagram(login);
         }
         QTRY_COMPARE(rec.lines(), (QStringList {"login ok SN-A", "login ok SN-B", "login ok SN-C"}));
-        QVERIFY(events.indexOf("answered SN-A") < events.indexOf("B open"));
-        QVERIFY(events.indexOf("answered SN-B") < events.indexOf("C open"));
+        QVERIFY(m_events.indexOf("answered SN-A") < m_events.indexOf("B open"));
+        QVERIFY(m_events.indexOf("answered SN-B") < m_events.indexOf("C open"));
     }
 
     // Three reboots in a row, posted before anything is connected: one 0x08 for each host.
     void rebootThreeHostsInARow()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
             client.connectToHost(host);
             client.sendDatagram(QByteArray::fromHex("08"));
         }
-        QTRY_COMPARE(peers[2]->all(), QByteArray::fromHex("08"));
-        for (const auto& peer : peers) {
+        QTRY_COMPARE(m_peers[2]->all(), QByteArray::fromHex("08"));
+        for (const auto& peer : m_peers) {
             QCOMPARE(peer->all(), QByteArray::fromHex("08"));
             QCOMPARE(peer->connections.size(), 1);
         }
         const QStringList expectedOrder{"A open", "A got 08", "B open", "B got 08", "C open", "C got 08"};
         QStringList order;
-        for (const QString& e : qAsConst(events))
+        for (const QString& e : qAsConst(m_events))
             if (!e.endsWith("closed"))
                 order << e;
         QCOMPARE(order, expectedOrder);
@@ -493,7 +493,7 @@ private slots:
     void orderedQueueAcrossHosts()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         const QByteArray login = QByteArray(1, 0x01) + QByteArray(32, 'f') + QByteArray::fromHex("0018");
         client.connectToHost("127.0.0.1");
         client.sendDatagram(login);
@@ -502,18 +502,18 @@ private slots:
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("07"));
         client.sendDatagram(QByteArray::fromHex("0a"));
-        QTRY_COMPARE(peers[0]->connections.size(), 2);
-        QTRY_COMPARE(peers[0]->received.value(1), QByteArray::fromHex("070a"));
-        QCOMPARE(peers[0]->received[0], login);
-        QCOMPARE(peers[1]->all(), QByteArray::fromHex("04"));
-        QCOMPARE(peers[2]->connections.size(), 0);
+        QTRY_COMPARE(m_peers[0]->connections.size(), 2);
+        QTRY_COMPARE(m_peers[0]->received.value(1), QByteArray::fromHex("070a"));
+        QCOMPARE(m_peers[0]->received[0], login);
+        QCOMPARE(m_peers[1]->all(), QByteArray::fromHex("04"));
+        QCOMPARE(m_peers[2]->connections.size(), 0);
     }
 
     void refusedConnectionIsReportedAndQueueGoesOn()
     {
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         TcpClientLog rec(&client);
         showNotifications(&client);
         client.connectToHost("127.0.0.4");  // nobody listens there
@@ -522,7 +522,7 @@ private slots:
         client.connectToHost("127.0.0.2");
         client.sendDatagram(QByteArray::fromHex("08"));
         QTRY_COMPARE(rec.lines(), (QStringList {"failed 127.0.0.4", "search"}));
-        QCOMPARE(peers[1]->all(), QByteArray::fromHex("08"));
+        QCOMPARE(m_peers[1]->all(), QByteArray::fromHex("08"));
         QTRY_COMPARE(catcher.count(), 2);
         QCOMPARE(boxLines(catcher)[0], QStringLiteral("E|Connection error|Cannot connect to device 127.0.0.4: Connection refused"));
     }
@@ -531,11 +531,11 @@ private slots:
     {
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         TcpClientLog rec(&client);
         showNotifications(&client);
         const QByteArray both = status(0x01) + netcfg("198.18.0.10", "198.18.0.1", 24, 0, "SN0001", 7000);
-        peers[0]->onData = [&](QTcpSocket* s, const QByteArray& got) {
+        m_peers[0]->onData = [&](QTcpSocket* s, const QByteArray& got) {
             if (got.startsWith('\x01')) {
                 s->write(both);  // one segment
             } else if (got.startsWith('\x07')) {
@@ -560,10 +560,10 @@ private slots:
     {
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         TcpClientLog rec(&client);
         showNotifications(&client);
-        peers[0]->onData = [](QTcpSocket* s, const QByteArray& got) {
+        m_peers[0]->onData = [](QTcpSocket* s, const QByteArray& got) {
             if (got == QByteArray::fromHex("08")) {
                 s->write(status(0x05));
                 s->disconnectFromHost();  // a player going down for its reboot
@@ -572,11 +572,11 @@ private slots:
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("08"));
         QTRY_COMPARE(rec.lines(), QStringList {"search"});
-        QTRY_VERIFY(events.contains("A closed"));
+        QTRY_VERIFY(m_events.contains("A closed"));
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("04"));
-        QTRY_COMPARE(peers[0]->connections.size(), 2);
-        QTRY_COMPARE(peers[0]->received.value(1), QByteArray::fromHex("04"));
+        QTRY_COMPARE(m_peers[0]->connections.size(), 2);
+        QTRY_COMPARE(m_peers[0]->received.value(1), QByteArray::fromHex("04"));
         QCOMPARE(rec.lines(), QStringList {"search"});
         QTRY_COMPARE(catcher.count(), 1);  // only the reboot information
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Reboot device"));
@@ -586,10 +586,10 @@ private slots:
     {
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         TcpClientLog rec(&client);
         showNotifications(&client);
-        peers[0]->onData = [](QTcpSocket* s, const QByteArray&) { s->abort(); };
+        m_peers[0]->onData = [](QTcpSocket* s, const QByteArray&) { s->abort(); };
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("04"));
         QTRY_COMPARE(rec.lines(), QStringList {"failed 127.0.0.1"});
@@ -602,18 +602,18 @@ private slots:
     {
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.setReplyTimeout(300);
         TcpClientLog rec(&client);
         showNotifications(&client);
-        peers[0]->onData = nullptr;
+        m_peers[0]->onData = nullptr;
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("0a"));  // no answer due
         client.sendDatagram(QByteArray::fromHex("04"));
         QTRY_COMPARE(rec.lines(), QStringList {"failed 127.0.0.1"});
         QTRY_COMPARE(catcher.count(), 1);
         QCOMPARE(boxLines(catcher), QStringList{"E|Connection error|Cannot connect to device 127.0.0.1: The device did not answer"});
-        QTRY_VERIFY(events.contains("A closed"));
+        QTRY_VERIFY(m_events.contains("A closed"));
     }
 
     // The reply time-out is a limit on silence: an answer that keeps arriving is waited for.
@@ -630,7 +630,7 @@ private slots:
         QFETCH(QStringList, expected);
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.setReplyTimeout(400);
         TcpClientLog rec(&client);
         showNotifications(&client);
@@ -646,7 +646,7 @@ private slots:
             if (++sent >= pieces)
                 timer.stop();
         });
-        peers[0]->onData = [&](QTcpSocket* s, const QByteArray&) {
+        m_peers[0]->onData = [&](QTcpSocket* s, const QByteArray&) {
             player = s;
             timer.start();
         };
@@ -659,51 +659,51 @@ private slots:
     void answerEndsTheWait()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.setReplyTimeout(200);
         TcpClientLog rec(&client);
         showNotifications(&client);
-        peers[0]->onData = nullptr;
+        m_peers[0]->onData = nullptr;
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("0a"));
         QVERIFY(!client.awaitingReply());
         client.sendDatagram(QByteArray::fromHex("09"));
-        QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("0a09"));
+        QTRY_COMPARE(m_peers[0]->all(), QByteArray::fromHex("0a09"));
         QVERIFY(client.awaitingReply());
-        peers[0]->connections[0]->write(status(0x07));
+        m_peers[0]->connections[0]->write(status(0x07));
         QTRY_COMPARE(rec.lines(), QStringList {"fileSent 1"});
         QVERIFY(!client.awaitingReply());
-        QCOMPARE(peers[0]->connections.size(), 1);
+        QCOMPARE(m_peers[0]->connections.size(), 1);
     }
 
     void disconnectWaitsForQueuedBytes()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("08"));
         client.disconnectFromHost();
         QCOMPARE(client.currentHost(), QStringLiteral("127.0.0.1"));  // still on its way
-        QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("08"));
+        QTRY_COMPARE(m_peers[0]->all(), QByteArray::fromHex("08"));
         QTRY_COMPARE(client.currentHost(), QString());
-        QTRY_VERIFY(events.contains("A closed"));
+        QTRY_VERIFY(m_events.contains("A closed"));
         client.sendDatagram(QByteArray::fromHex("04"));  // no host chosen: goes nowhere
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("07"));
-        QTRY_COMPARE(peers[0]->received.value(1), QByteArray::fromHex("07"));
+        QTRY_COMPARE(m_peers[0]->received.value(1), QByteArray::fromHex("07"));
     }
 
     // Each written command is confirmed with the host it went to; a refusal names its host.
     void writtenAndRefusedAreReported()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         QList<QPair<QString, int>> written;
         QStringList refused;
         connect(&client, &TcpClient::messageWritten, this,
                 [&written](QString host, quint8 code) { written << qMakePair(host, int(code)); });
         connect(&client, &TcpClient::unauthorized, this, [&refused](QString host) { refused << host; });
-        peers[1]->onData = [](QTcpSocket* s, const QByteArray& got) {
+        m_peers[1]->onData = [](QTcpSocket* s, const QByteArray& got) {
             if (got.startsWith('\x0a'))
                 s->write(refusal(0x0C));
         };
@@ -715,8 +715,8 @@ private slots:
         QCOMPARE(written[0], qMakePair(QString("127.0.0.1"), 0x02));
         QCOMPARE(written[1], qMakePair(QString("127.0.0.2"), 0x0a));
         QTRY_COMPARE(refused, QStringList{"127.0.0.2"});
-        QCOMPARE(peers[0]->all().size(), 36);
-        QCOMPARE(peers[1]->all(), QByteArray::fromHex("0a"));
+        QCOMPARE(m_peers[0]->all().size(), 36);
+        QCOMPARE(m_peers[1]->all(), QByteArray::fromHex("0a"));
     }
 
     // The client shows nothing itself: its messages come as one signal with the texts.
@@ -743,7 +743,7 @@ private slots:
         {
             TcpClient client;
             showNotifications(&client);
-            client.setPort(port);
+            client.setPort(m_port);
             client.handleBytes(status(0x0A, "SN9"));
             client.connectToHost("127.0.0.4");
             client.sendDatagram(QByteArray::fromHex("04"));
@@ -758,9 +758,9 @@ private slots:
     }
 
 private:
-    QStringList events;
-    QList<QSharedPointer<Peer>> peers;
-    quint16 port = 0;
+    QStringList m_events;
+    QList<QSharedPointer<Peer>> m_peers;
+    quint16 m_port = 0;
 };
 
 QTEST_GUILESS_MAIN(TestTcpClient)

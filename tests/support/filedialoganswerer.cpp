@@ -6,8 +6,8 @@
 FileDialogAnswerer::FileDialogAnswerer(QObject* parent)
     : QObject(parent)
 {
-    connect(&timer_, &QTimer::timeout, this, &FileDialogAnswerer::poll);
-    timer_.start(20);
+    connect(&m_timer, &QTimer::timeout, this, &FileDialogAnswerer::poll);
+    m_timer.start(20);
 }
 
 void FileDialogAnswerer::poll()
@@ -21,9 +21,9 @@ void FileDialogAnswerer::poll()
     seen.nameFilters = dialog->nameFilters();
     seen.fileMode = dialog->fileMode();
     seen.acceptMode = dialog->acceptMode();
-    questions_.append(seen);
+    m_questions.append(seen);
 
-    const QString answer = answers_.isEmpty() ? QString() : answers_.takeFirst();
+    const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
     if (answer.isEmpty()) {
         dialog->reject();
         return;

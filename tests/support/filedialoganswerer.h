@@ -22,14 +22,14 @@ public:
 
     explicit FileDialogAnswerer(QObject* parent = nullptr);
 
-    void addAnswer(const QString& path) { answers_ << path; }
-    const QVector<Question>& questions() const { return questions_; }
+    void addAnswer(const QString& path) { m_answers << path; }
+    const QVector<Question>& questions() const { return m_questions; }
 
 private slots:
     void poll();
 
 private:
-    QTimer timer_;
-    QStringList answers_;
-    QVector<Question> questions_;
+    QTimer m_timer;
+    QStringList m_answers;
+    QVector<Question> m_questions;
 };

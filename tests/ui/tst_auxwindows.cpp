@@ -19,7 +19,7 @@ class TestAuxWindows : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(dir.isValid()); }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void waitDialogForm()
     {
@@ -186,7 +186,7 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QString, path);
         QFETCH(int, result);
-        const QString file = dir.filePath("picture.jpg");
+        const QString file = m_dir.filePath("picture.jpg");
         QFile(file).open(QIODevice::WriteOnly);
         path.replace("<file>", file);
 
@@ -249,7 +249,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir dir;
+    QTemporaryDir m_dir;
 };
 
 QTEST_MAIN(TestAuxWindows)

@@ -80,7 +80,7 @@ struct Editor {
         list->append(c);
         select(list->rowCount() - 1);
     }
-    template <typename T> T* widget(const char* name) { return w.findChild<T*>(name); }
+    template <typename T> T* widget(const char* objectName) { return w.findChild<T*>(objectName); }
 };
 
 QStringList numbered(const QString& pattern, int from, int to)
@@ -99,10 +99,10 @@ class TestConfigEditor : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid() && media.isValid());
+        QVERIFY(m_settings.isValid() && m_media.isValid());
         AppSetup::registerMetaTypes();
         for (const char* n : {"a.mp4", "b.png", "c.mp3"}) {
-            QFile f(media.filePath(n));
+            QFile f(m_media.filePath(n));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
     }
@@ -350,7 +350,7 @@ private slots:
     {
         Editor e;
         e.startWith({});
-        const QString a = media.filePath("a.mp4"), b = media.filePath("b.png");
+        const QString a = m_media.filePath("a.mp4"), b = m_media.filePath("b.png");
         e.answers = {{a}, {}, {a, b}};
         e.click("pBAddFile");
         QCOMPARE(e.questions.size(), 1);
@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(e.questions[0].filter,
             QStringLiteral("*.mkv *.avi *.mp4 *.mpeg *.ogg *.mp3 *.mov *.flv *.wmv *.mpg *.jpeg *.png *.jpg"));
         e.click("pBAddFile");  // cancelled
-        QCOMPARE(e.questions[1].directory, media.path());  // the folder of the last file inserted
+        QCOMPARE(e.questions[1].directory, m_media.path());  // the folder of the last file inserted
         e.click("pBAddFile");
         QCOMPARE(e.rows(), QStringList({a, a, b}));
         QCOMPARE(e.current()->tracks(), e.rows());
@@ -453,7 +453,7 @@ private slots:
 
         // Filling a slot afterwards puts the file where the table shows it, not first.
         e.tracks->setCurrentCell(2, 0);
-        const QString a = media.filePath("a.mp4");
+        const QString a = m_media.filePath("a.mp4");
         e.answers = {{a}};
         e.click("pBAddFile");
         QCOMPARE(e.current()->tracks(), QStringList({p, p, a}));
@@ -496,7 +496,7 @@ private slots:
     {
         MessageBoxCatcher catcher;
         Editor e;
-        const QString good = files.filePath("good.ini"), bad = files.filePath("bad.ini");
+        const QString good = m_files.filePath("good.ini"), bad = m_files.filePath("bad.ini");
         {
             RyConfig c;
             c.setDeviceName("From file");
@@ -535,8 +535,8 @@ private slots:
         Editor e;
         e.widget<QAction>("actionSave")->trigger();  // nothing selected: no question
         QVERIFY(e.questions.isEmpty());
-        e.startWith({media.filePath("a.mp4"), RyConfig::placeholder()});
-        const QString target = files.filePath("saved.ini");
+        e.startWith({m_media.filePath("a.mp4"), RyConfig::placeholder()});
+        const QString target = m_files.filePath("saved.ini");
         e.answers = {{}, {target}};
         e.click("pBSaveConfig");  // cancelled
         QVERIFY(!QFile::exists(target));
@@ -547,7 +547,7 @@ private slots:
         QCOMPARE(e.questions[0].filter, QStringLiteral("RY512 configs (*.ini)"));
         e.widget<QAction>("actionSave")->trigger();
         QSettings s(target, QSettings::IniFormat);
-        QCOMPARE(s.value("playlist/1/track").toString(), media.filePath("a.mp4"));  // full path kept
+        QCOMPARE(s.value("playlist/1/track").toString(), m_media.filePath("a.mp4"));  // full path kept
         QCOMPARE(s.value("playlist/2/track").toString(), QStringLiteral("Empty"));
         QCOMPARE(e.current()->filePath(), target);
         QCOMPARE(catcher.count(), 0);
@@ -568,7 +568,7 @@ private slots:
             e.click("pBAddEmpty");
             QCOMPARE(catcher.count(), 1);
             QCOMPARE(catcher.boxes()[0].title, QString::fromUtf8("Maksymalna liczba utworów"));
-            const QString target = files.filePath("polish.ini");
+            const QString target = m_files.filePath("polish.ini");
             e.answers = {{target}};
             e.click("pBSaveConfig");
             QCOMPARE(QSettings(target, QSettings::IniFormat).value("playlist/85/track").toString(),
@@ -589,7 +589,7 @@ private slots:
         QFETCH(QString, kind);
         if (!PrivateMounts::entered())
             QSKIP(qPrintable("needs a private mount namespace: " + mountsWhy));
-        QDir folder(files.filePath(kind));
+        QDir folder(m_files.filePath(kind));
         QVERIFY(folder.mkpath("."));
         const QString why = PrivateMounts::mountTmpfs(folder.path(), kind == "ro" ? "ro,size=16k" : "size=16k");
         QVERIFY2(why.isEmpty(), qPrintable(why));
@@ -604,7 +604,7 @@ private slots:
         MessageBoxCatcher catcher;
         Editor e;
         e.startWith({});
-        const QString before = files.filePath(kind + "-before.ini");
+        const QString before = m_files.filePath(kind + "-before.ini");
         e.answers = {{before}, {folder.filePath("config.ini")}};
         e.click("pBSaveConfig");
         QCOMPARE(e.current()->filePath(), before);
@@ -622,7 +622,7 @@ private slots:
     // Without a test chooser the window asks through the framework's own file dialog.
     void realOpenDialog()
     {
-        const QString path = files.filePath("real.ini");
+        const QString path = m_files.filePath("real.ini");
         RyConfig c;
         c.setDeviceName("Real");
         QVERIFY(c.writeToFile(path, true));
@@ -667,7 +667,7 @@ public:
 
 private:
     SettingsFixture m_settings;
-    QTemporaryDir media, files;
+    QTemporaryDir m_media, m_files;
 };
 
 int main(int argc, char** argv)

@@ -63,28 +63,28 @@ class TestKeepingWork : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid() && media.isValid());
+        QVERIFY(m_settings.isValid() && m_media.isValid());
         AppSetup::registerMetaTypes();
         for (const char* n : {"a.mp4", "b.png", "c.mp3"}) {
-            QFile f(media.filePath(n));
+            QFile f(m_media.filePath(n));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
     }
     void init()
     {
-        data = new QTemporaryDir;
-        QVERIFY(data->isValid());
+        m_data = new QTemporaryDir;
+        QVERIFY(m_data->isValid());
     }
-    void cleanup() { delete data; }
+    void cleanup() { delete m_data; }
 
     // Two configurations built with the window's own controls are there again after a restart,
     // with every field and their playlists, and the window shows them.
     void restartRestoresConfigurations()
     {
-        const QString a = media.filePath("a.mp4"), b = media.filePath("b.png"), c = media.filePath("c.mp3");
+        const QString a = m_media.filePath("a.mp4"), b = m_media.filePath("b.png"), c = m_media.filePath("c.mp3");
         QVariantList before;
         {
-            Site s(data->path());
+            Site s(m_data->path());
             QCOMPARE(s.list->rowCount(), 0);
             s.click("pBAddConfig");
             s.click("pBAddConfig");
@@ -106,15 +106,17 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(contents(s.store->filePath()).contains("c.mp3"), 3 * ConfigStore::checkIntervalMs);
             QVERIFY(s.store->save());
             for (int i = 0; i < 2; ++i) {
-                const RyConfig* c = s.list->at(i);
-                before.append(QVariant(QVariantList {c->deviceName(), c->channel(), c->noDmxVolume(), c->tracks()}));
+                const RyConfig* saved = s.list->at(i);
+                before.append(QVariant(
+                    QVariantList {saved->deviceName(), saved->channel(), saved->noDmxVolume(), saved->tracks()}));
             }
         }
-        Site again(data->path());
+        Site again(m_data->path());
         QCOMPARE(again.list->rowCount(), 2);
         for (int i = 0; i < 2; ++i) {
-            const RyConfig* c = again.list->at(i);
-            QCOMPARE((QVariantList {c->deviceName(), c->channel(), c->noDmxVolume(), c->tracks()}), before[i].toList());
+            const RyConfig* read = again.list->at(i);
+            QCOMPARE((QVariantList {read->deviceName(), read->channel(), read->noDmxVolume(), read->tracks()}),
+                before[i].toList());
         }
         again.select(0);
         QCOMPARE(again.widget<QLineEdit>("lEDevName")->text(), QStringLiteral("Foyer"));
@@ -125,7 +127,7 @@ private slots:
     // The store cannot be written: the user is told (once), the work goes on.
     void failedStoreWriteIsReported()
     {
-        const QString blocker = data->filePath("file");
+        const QString blocker = m_data->filePath("file");
         QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
         MessageBoxCatcher catcher;
         Site s(blocker + "/Rydeck");
@@ -145,16 +147,16 @@ private slots:
     void damagedStoreIsReportedAtStart()
     {
         {
-            QFile f(data->filePath("configurations.json"));
+            QFile f(m_data->filePath("configurations.json"));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("{\"format\": 1, \"configurations\": [");
         }
         MessageBoxCatcher catcher;
-        Site s(data->path());
+        Site s(m_data->path());
         QTRY_COMPARE(catcher.count(), 1);
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Configurations"));
         QVERIFY(catcher.boxes()[0].text.contains("configurations.json.damaged"));
-        QCOMPARE(contents(data->filePath("configurations.json.damaged")),
+        QCOMPARE(contents(m_data->filePath("configurations.json.damaged")),
             QByteArray("{\"format\": 1, \"configurations\": ["));
         QCOMPARE(s.list->rowCount(), 0);
     }
@@ -174,7 +176,7 @@ private slots:
         QFETCH(int, rowsAfter);
         MessageBoxCatcher catcher;
         catcher.setAnswer(QMessageBox::StandardButton(answer));
-        Site s(data->path());
+        Site s(m_data->path());
         s.click("pBAddConfig");
         s.click("pBDelConfig");
         QCOMPARE(catcher.count(), 0);  // nothing selected: nothing to ask about
@@ -197,7 +199,7 @@ private slots:
     void saveProposesNameAndFolder()
     {
         QTemporaryDir target;
-        Site s(data->path());
+        Site s(m_data->path());
         s.click("pBAddConfig");
         s.select(0);
         s.widget<QLineEdit>("lEDevName")->setText("foyer");
@@ -267,8 +269,8 @@ private:
     }
 
     SettingsFixture m_settings;
-    QTemporaryDir media;
-    QTemporaryDir* data = nullptr;
+    QTemporaryDir m_media;
+    QTemporaryDir* m_data = nullptr;
 };
 
 QTEST_MAIN(TestKeepingWork)

@@ -37,16 +37,16 @@ class TestProgressDialogue : public QObject
 {
     Q_OBJECT
 
-    std::vector<std::unique_ptr<Device>> records;
+    std::vector<std::unique_ptr<Device>> m_records;
 
     QVector<Device*> players(int count)
     {
         QVector<Device*> list;
         for (int i = 1; i <= count; ++i) {
             const QString sn = QStringLiteral("RY%1").arg(i, 6, 10, QLatin1Char('0'));
-            records.emplace_back(new Device(QStringLiteral("Player %1").arg(i), QString(), sn,
+            m_records.emplace_back(new Device(QStringLiteral("Player %1").arg(i), QString(), sn,
                 QStringLiteral("198.18.0.%1").arg(9 + i)));
-            list << records.back().get();
+            list << m_records.back().get();
         }
         return list;
     }
@@ -63,7 +63,7 @@ class TestProgressDialogue : public QObject
 
 private slots:
     void initTestCase() { AppSetup::registerMetaTypes(); }
-    void cleanup() { records.clear(); }
+    void cleanup() { m_records.clear(); }
 
     void formFollowsTheMode_data()
     {
@@ -439,7 +439,7 @@ private slots:
     {
         const QVector<Device*> list = players(3);
         RecordingDialogue d(list, BackgroundMode);
-        records[1].reset();  // a new search took the record away
+        m_records[1].reset();  // a new search took the record away
         d.startCurrentAction();
         d.onTransferFinished(QStringLiteral("RY000001"), true, QString());
         QTRY_COMPARE(d.started, (QStringList{"RY000001", "RY000003"}));
