@@ -8,8 +8,7 @@ class RyConfig;
 
 // The configurations of the running program, shown in the main window and offered to the device list.
 // One per process, made by the program's services.
-class ConfigFilesList : public QAbstractListModel
-{
+class ConfigFilesList : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Roles { ConfigName = Qt::UserRole + 1 };

@@ -28,7 +28,7 @@ bool flag(const QJsonObject& object, const char* key, bool fallback)
     const QJsonValue value = object.value(QLatin1String(key));
     return value.isBool() ? value.toBool() : fallback;
 }
-}
+} // namespace
 
 ConfigStore::ConfigStore(ConfigFilesList* list, const QString& directory, QObject* parent)
     : QObject(parent)
@@ -224,8 +224,9 @@ bool ConfigStore::save()
         return true;
     }
     qCWarning(lcStorage) << "config store: cannot write" << filePath() << error;
-    m_lastErrorText = tr("The configurations could not be kept in %1: %2\nSave them to files before closing the program.")
-                        .arg(QDir::toNativeSeparators(filePath()), error);
+    m_lastErrorText
+        = tr("The configurations could not be kept in %1: %2\nSave them to files before closing the program.")
+              .arg(QDir::toNativeSeparators(filePath()), error);
     if (!m_failureReported) {
         m_failureReported = true;
         emit failed(tr("Configurations"), m_lastErrorText);

@@ -14,8 +14,7 @@ class RyConfig;
 // written within a second (the list does not announce edits of a record's fields, so the store
 // compares what it would write with what it wrote last), and once more when the program quits.
 // Writes replace the file atomically; a failed write or a damaged store is reported by failed().
-class ConfigStore : public QObject
-{
+class ConfigStore : public QObject {
     Q_OBJECT
 public:
     static constexpr int checkIntervalMs = 1000;

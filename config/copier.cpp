@@ -17,7 +17,7 @@ constexpr qint64 kCopyBlock = 1024 * 1024;
 // Bytes asked of the kernel per call; large, as nothing passes through this process.
 constexpr size_t kKernelStep = 64 * 1024 * 1024;
 constexpr int kEndDelayMs = 1500;
-}
+} // namespace
 
 Copier::Copier(QObject* parent)
     : QObject(parent)
@@ -46,7 +46,7 @@ Copier::KernelCopy Copier::copyInKernel(int in, int out, QString* error)
     if (in < 0 || out < 0)
         return KernelCopy::Unsupported;
     // Files of /proc and the like report no size and are copied as empty in the kernel.
-    struct stat st {};
+    struct stat st { };
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         return KernelCopy::Unsupported;
     // Both files are fresh: QFile has read nothing, QSaveFile has written nothing.
@@ -74,7 +74,7 @@ Copier::KernelCopy Copier::copyInKernel(int in, int out, QString* error)
             return KernelCopy::Failed;
         }
         if (n == 0 && !started)
-            return KernelCopy::Unsupported;  // a size but no data: leave it to read()
+            return KernelCopy::Unsupported; // a size but no data: leave it to read()
         if (n == 0)
             return KernelCopy::Done;
         started = true;

@@ -10,8 +10,7 @@
 
 // Copies media files to and removes them from the USB medium on its own thread, so the window keeps
 // repainting while slow media are written.
-class Copier : public QObject
-{
+class Copier : public QObject {
     Q_OBJECT
 public:
     explicit Copier(QObject* parent = nullptr);

@@ -6,8 +6,7 @@
 #include <QObject>
 
 // Enciphers reset files under the key the players share.
-class FileCrypt : public QObject
-{
+class FileCrypt : public QObject {
     Q_OBJECT
 public:
     explicit FileCrypt(QObject* parent = nullptr);

@@ -9,8 +9,7 @@ class ZipFile;
 
 // File operations of the network side: the upload set of a configuration, replacing copies and
 // fresh download folders.
-class PlayerFiles : public QObject
-{
+class PlayerFiles : public QObject {
     Q_OBJECT
 public:
     explicit PlayerFiles(QObject* parent = nullptr);

@@ -1,7 +1,6 @@
 #include "qaesencryption.h"
 #include "logging.h"
 
-
 namespace {
 
 // Multiplication by x in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1 (FIPS-197 4.2.1).
@@ -70,7 +69,7 @@ constexpr std::array<quint8, 11> kRcon = makeRcon();
 static_assert(kSbox[0x00] == 0x63 && kSbox[0x53] == 0xed && kSbox[0xff] == 0x16, "FIPS-197 Figure 7");
 static_assert(kRcon[10] == 0x36, "FIPS-197 5.2");
 
-}
+} // namespace
 
 QAESEncryption::QAESEncryption(Aes level, Mode mode, Padding padding)
     : m_level(level)
@@ -122,11 +121,17 @@ void QAESEncryption::shiftRows(Block& s)
 {
     // Row r moves r columns to the left.
     quint8 t = s[1];
-    s[1] = s[5]; s[5] = s[9]; s[9] = s[13]; s[13] = t;
+    s[1] = s[5];
+    s[5] = s[9];
+    s[9] = s[13];
+    s[13] = t;
     std::swap(s[2], s[10]);
     std::swap(s[6], s[14]);
     t = s[15];
-    s[15] = s[11]; s[11] = s[7]; s[7] = s[3]; s[3] = t;
+    s[15] = s[11];
+    s[11] = s[7];
+    s[7] = s[3];
+    s[3] = t;
 }
 
 void QAESEncryption::mixColumns(Block& s)

@@ -6,8 +6,7 @@
 
 // AES block cipher after FIPS-197. The tool only ever writes reset files, so only what they need is
 // offered: a 128-bit key, ECB chaining and zero padding, enciphering only.
-class QAESEncryption : public QObject
-{
+class QAESEncryption : public QObject {
     Q_OBJECT
 public:
     enum Aes { AES_128 };
@@ -34,11 +33,11 @@ private:
     Mode m_mode;
     Padding m_padding;
 
-    const int m_nb = 4;         // words per block
-    const int m_blockLen = 16;  // bytes per block
-    int m_nk = 4;               // words of the key
+    const int m_nb = 4; // words per block
+    const int m_blockLen = 16; // bytes per block
+    int m_nk = 4; // words of the key
     int m_keyLen = 16;
-    int m_nr = 10;              // rounds
+    int m_nr = 10; // rounds
     int m_expandedKeyLen = 176;
 
     std::array<quint8, 256> m_sbox;

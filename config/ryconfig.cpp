@@ -8,7 +8,7 @@
 namespace {
 const QString kEmpty = QStringLiteral("Empty");
 const int kDeclaredTracks = 85;
-}
+} // namespace
 
 QString RyConfig::placeholder()
 {

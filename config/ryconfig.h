@@ -4,8 +4,7 @@
 #include <QStringList>
 
 // One player configuration with its playlist. A plain record: limits are kept by the editors.
-class RyConfig
-{
+class RyConfig {
 public:
     RyConfig() = default;
 

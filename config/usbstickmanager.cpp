@@ -32,8 +32,8 @@ bool UsbStickManager::findStorage()
     return false;
 }
 
-void UsbStickManager::compareWithStorage(const QString& rootPath, const QFileInfoList& playlist,
-    QFileInfoList* copyList, QFileInfoList* unused)
+void UsbStickManager::compareWithStorage(
+    const QString& rootPath, const QFileInfoList& playlist, QFileInfoList* copyList, QFileInfoList* unused)
 {
     // Regular, non-hidden files only: folders and the hidden reset file are never offered for removal.
     QFileInfoList candidates = QDir(rootPath).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -44,8 +44,8 @@ void UsbStickManager::compareWithStorage(const QString& rootPath, const QFileInf
     copyList->clear();
     for (const QFileInfo& file : playlist) {
         const QString name = file.fileName();
-        auto onMedium = std::find_if(candidates.begin(), candidates.end(),
-            [&name](const QFileInfo& c) { return c.fileName() == name; });
+        auto onMedium = std::find_if(
+            candidates.begin(), candidates.end(), [&name](const QFileInfo& c) { return c.fileName() == name; });
         // A media file that already is the medium's own copy (a configuration read from the medium).
         const QString own = QFileInfo(rootPath + QLatin1Char('/') + name).canonicalFilePath();
         if (!own.isEmpty() && file.canonicalFilePath() == own) {

@@ -2,7 +2,6 @@
 #include "connectionmanager.h"
 #include "logging.h"
 
-
 ChangePasswordAction::ChangePasswordAction(std::tuple<QString, QString, QString> change)
     : DeviceAction(1)
     , m_change(std::move(change))

@@ -3,7 +3,6 @@
 #include "device.h"
 #include "logging.h"
 
-
 ControlDeviceAction::ControlDeviceAction(QVector<Device*> devices, QByteArray packet)
     : DeviceAction(5)
     , m_packet(std::move(packet))

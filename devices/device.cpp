@@ -2,8 +2,7 @@
 #include "devicefiles.h"
 #include "devicenetworkconfiguration.h"
 
-Device::Device(const QString& deviceName, const QString& label, const QString& sn, const QString& ip,
-               QObject* parent)
+Device::Device(const QString& deviceName, const QString& label, const QString& sn, const QString& ip, QObject* parent)
     : QObject(parent)
     , m_ip(ip)
     , m_files(new DeviceFiles(this))

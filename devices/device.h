@@ -11,12 +11,11 @@ class DeviceFiles;
 class DeviceNetworkConfiguration;
 
 // One player found by discovery. Its visible state lives in the shared FoundDevice record.
-class Device : public QObject
-{
+class Device : public QObject {
     Q_OBJECT
 public:
     Device(const QString& deviceName, const QString& label, const QString& sn, const QString& ip,
-           QObject* parent = nullptr);
+        QObject* parent = nullptr);
     ~Device() override;
 
     QString deviceName() const { return m_foundDevice->deviceName; }
@@ -46,7 +45,7 @@ signals:
 private:
     QString m_ip;
     quint16 m_udpControlPort = 0;
-    DeviceNetworkConfiguration* m_networkConfiguration = nullptr;  // owned, no parent
+    DeviceNetworkConfiguration* m_networkConfiguration = nullptr; // owned, no parent
     DeviceFiles* m_files;
     DeviceFiles* m_backgroundFiles;
     QSharedPointer<FoundDevice> m_foundDevice;

@@ -5,8 +5,7 @@
 class ConnectionManager;
 
 // One operation on a player (or on a set of players for control packets), run by the action queue.
-class DeviceAction : public QObject
-{
+class DeviceAction : public QObject {
     Q_OBJECT
 public:
     // type -1: the action is given up (ignore()) instead of run.

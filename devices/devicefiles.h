@@ -4,8 +4,7 @@
 #include <QString>
 
 // A local path kept per device: its download directory or its background image.
-class DeviceFiles : public QObject
-{
+class DeviceFiles : public QObject {
     Q_OBJECT
 public:
     explicit DeviceFiles(QObject* parent = nullptr);

@@ -62,8 +62,8 @@ void DeviceManager::recountWaiting(int index)
     }
 }
 
-void DeviceManager::selectionDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                                         const QVector<int>& roles)
+void DeviceManager::selectionDataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles)
 {
     if (!roles.isEmpty() && !roles.contains(FoundDeviceModel::IsSelected)
         && !roles.contains(FoundDeviceModel::LoggedIn))
@@ -116,8 +116,8 @@ void DeviceManager::addNewDevice(Device* device)
         m_waiting.append(false);
         recountWaiting(index);
     }
-    QMetaObject::invokeMethod(m_model, "addDevice", Qt::QueuedConnection,
-        Q_ARG(QSharedPointer<FoundDevice>, device->foundDevice()));
+    QMetaObject::invokeMethod(
+        m_model, "addDevice", Qt::QueuedConnection, Q_ARG(QSharedPointer<FoundDevice>, device->foundDevice()));
     connect(device, &Device::networkConfigurationUpdated, this, &DeviceManager::updateDeviceNetwork);
 }
 
@@ -218,8 +218,7 @@ void DeviceManager::markDeviceAsAuthenticated(QByteArray sn)
                 recountWaiting(index);
         }
         if (target)
-            QMetaObject::invokeMethod(target, "markDeviceAsAuthenticated", Qt::QueuedConnection,
-                Q_ARG(QByteArray, sn));
+            QMetaObject::invokeMethod(target, "markDeviceAsAuthenticated", Qt::QueuedConnection, Q_ARG(QByteArray, sn));
     };
     if (QThread::currentThread() == thread())
         mark();
@@ -227,8 +226,8 @@ void DeviceManager::markDeviceAsAuthenticated(QByteArray sn)
         QMetaObject::invokeMethod(this, mark, Qt::QueuedConnection);
 }
 
-void DeviceManager::setNetworkConfiguration(QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp,
-                                            uint16_t udpControlPort)
+void DeviceManager::setNetworkConfiguration(
+    QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp, uint16_t udpControlPort)
 {
     Device* device;
     {
@@ -275,9 +274,12 @@ void DeviceManager::removeAllDevices()
     // Records are destroyed on the GUI thread, where they are used, together with the clearing of the
     // model; the list itself is empty at once, so a new answer from the same player is taken again.
     QPointer<FoundDeviceModel> target(m_model);
-    QMetaObject::invokeMethod(this, [removed, target] {
-        qDeleteAll(removed);
-        if (target)
-            target->clearDeviceList();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [removed, target] {
+            qDeleteAll(removed);
+            if (target)
+                target->clearDeviceList();
+        },
+        Qt::QueuedConnection);
 }

@@ -27,8 +27,7 @@ class ProxyFoundModel;
 // and keeps no records of its own. The list is still guarded by a mutex; the flags of the records and
 // the model are only written on the GUI thread, and removed records are destroyed on the GUI thread,
 // after the GUI code running at that moment.
-class DeviceManager : public QObject
-{
+class DeviceManager : public QObject {
     Q_OBJECT
 public:
     // The one made by the program's services (the first one made), while it lives; null before.
@@ -67,8 +66,8 @@ signals:
 
 public slots:
     void addNewDevice(Device* device);
-    void setNetworkConfiguration(QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp,
-                                 uint16_t udpControlPort);
+    void setNetworkConfiguration(
+        QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp, uint16_t udpControlPort);
     void findUnauthenticatedDevice();
 
 private slots:
@@ -82,8 +81,7 @@ private:
     void recountWaiting(int index);
     static QString withoutTrailingSlash(QString path);
 
-    void selectionDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                              const QVector<int>& roles);
+    void selectionDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles);
 
     QVector<Device*> m_devices;
     // In step with devices, so that look-ups and the login state of the selection cost the same for

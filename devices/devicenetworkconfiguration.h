@@ -4,8 +4,7 @@
 #include <QString>
 
 // A player's network settings, as last received from it or edited by the user.
-class DeviceNetworkConfiguration : public QObject
-{
+class DeviceNetworkConfiguration : public QObject {
     Q_OBJECT
 public:
     explicit DeviceNetworkConfiguration(QObject* parent = nullptr);

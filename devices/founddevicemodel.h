@@ -10,8 +10,7 @@
 
 // The rows of the device list: one shared FoundDevice per player, in order of arrival.
 // Row i belongs to the i-th record of the device manager. Changed only on the GUI thread.
-class FoundDeviceModel : public QAbstractListModel
-{
+class FoundDeviceModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Roles {

@@ -2,7 +2,6 @@
 #include "connectionmanager.h"
 #include "logging.h"
 
-
 LoginAction::LoginAction(QPair<QString, QString> hostAndPassword)
     : DeviceAction(0)
     , m_login(std::move(hostAndPassword))

@@ -8,8 +8,7 @@ class FoundDeviceModel;
 
 // Hands the configuration list and the found-device model to the Qt Quick device list.
 // One per process, reached through instance().
-class ModelManager : public QObject
-{
+class ModelManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(FoundDeviceModel* foundDevices READ getFoundDevices NOTIFY foundDevicesChanged)
     Q_PROPERTY(ConfigFilesList* configFiles READ getConfigFiles NOTIFY configFilesChanged)
@@ -37,5 +36,5 @@ private:
 
     ConfigFilesList* m_configFiles;
     FoundDeviceModel* m_foundDevices;
-    QStringList m_configNames;  // as the rows last saw them
+    QStringList m_configNames; // as the rows last saw them
 };

@@ -1,7 +1,6 @@
 #include "searchscheduler.h"
 #include "logging.h"
 
-
 SearchScheduler::SearchScheduler(QObject* parent)
     : QObject(parent)
 {

@@ -5,8 +5,7 @@
 // Decides when a search that the user did not ask for (after a reboot, a network change or an
 // upload) may run. A search replaces every device record, so it waits while a transfer runs or a
 // dialog that works on players is open, and runs once when the last of them ends.
-class SearchScheduler : public QObject
-{
+class SearchScheduler : public QObject {
     Q_OBJECT
 public:
     explicit SearchScheduler(QObject* parent = nullptr);
@@ -15,8 +14,7 @@ public:
     bool isPending() const { return m_pending; }
 
     // Marks a device dialog open for as long as it lives.
-    class DialogGuard
-    {
+    class DialogGuard {
     public:
         explicit DialogGuard(SearchScheduler* scheduler);
         ~DialogGuard();

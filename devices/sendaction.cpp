@@ -3,7 +3,6 @@
 #include "device.h"
 #include "logging.h"
 
-
 SendAction::SendAction(Device* device)
     : DeviceAction(2)
     , m_device(device)

@@ -8,8 +8,7 @@
 class Device;
 
 // Uploads the configuration chosen for a player (or only its label and DMX address).
-class SendAction : public DeviceAction
-{
+class SendAction : public DeviceAction {
     Q_OBJECT
 public:
     explicit SendAction(Device* device);
@@ -20,5 +19,5 @@ public:
 
 private:
     QPointer<Device> m_device;
-    QString m_sn;  // still known when the record has gone
+    QString m_sn; // still known when the record has gone
 };

@@ -4,7 +4,6 @@
 #include "devicefiles.h"
 #include "logging.h"
 
-
 SendBackgroundAction::SendBackgroundAction(Device* device)
     : DeviceAction(4)
     , m_device(device)

@@ -24,7 +24,7 @@
 namespace {
 const QString unselected = QStringLiteral("UNSELECTED");
 QPointer<ConnectionManager> sharedManager;
-}
+} // namespace
 
 ConnectionManager* ConnectionManager::instance()
 {
@@ -45,14 +45,13 @@ ConnectionManager::ConnectionManager(QObject* parent)
     connect(this, &ConnectionManager::deviceFound, m_deviceManager, &DeviceManager::addNewDevice);
     // Runs where the record lives (GUI thread): only its values go on to this thread.
     connect(m_deviceManager, &DeviceManager::networkConfigurationChanged, this,
-            &ConnectionManager::sendNewNetworkConfiguration, Qt::DirectConnection);
+        &ConnectionManager::sendNewNetworkConfiguration, Qt::DirectConnection);
     connect(m_udpSocket, &UdpSocket::discoverReceived, this, &ConnectionManager::addDiscoveredDevice);
     connect(m_tcpClient, &TcpClient::loginSucceeded, this, &ConnectionManager::parseAuthenticationResponse);
     connect(m_tcpClient, &TcpClient::networkConfigurationReceived, m_deviceManager,
-            &DeviceManager::setNetworkConfiguration);
-    connect(m_tcpClient, &TcpClient::startSearchDevice, this, [this] {
-        QTimer::singleShot(SearchDelayMs, this, [this] { emit startSearchDevices(); });
-    });
+        &DeviceManager::setNetworkConfiguration);
+    connect(m_tcpClient, &TcpClient::startSearchDevice, this,
+        [this] { QTimer::singleShot(SearchDelayMs, this, [this] { emit startSearchDevices(); }); });
     connect(m_tcpClient, &TcpClient::filesListReceived, this, &ConnectionManager::saveReceivedFiles);
     connect(m_tcpClient, &TcpClient::fileSent, this, &ConnectionManager::onPlayerAnswer);
     // Each transfer's own FTP client is connected when it is made (makeFtpClient).
@@ -62,9 +61,8 @@ ConnectionManager::ConnectionManager(QObject* parent)
     connect(m_tcpClient, &TcpClient::connectionFailed, this, &ConnectionManager::onConnectionFailed);
     connect(m_tcpClient, &TcpClient::unauthorized, this, &ConnectionManager::onUnauthorized);
     connect(m_tcpClient, &TcpClient::networkConfigurationReceived, this,
-            [this](QByteArray sn, QByteArray, QByteArray, uint8_t, bool, uint16_t port) {
-                onNetworkConfiguration(sn, port);
-            });
+        [this](
+            QByteArray sn, QByteArray, QByteArray, uint8_t, bool, uint16_t port) { onNetworkConfiguration(sn, port); });
 }
 
 ConnectionManager::~ConnectionManager()
@@ -97,7 +95,8 @@ void ConnectionManager::setParallelTransfers(int count)
 {
     m_parallelTransfers = qBound(1, count, int(MaxParallelTransfers));
     // A higher limit lets waiting transfers start now.
-    QMetaObject::invokeMethod(this, [this] { startWaitingTransfers(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { startWaitingTransfers(); }, Qt::QueuedConnection);
 }
 
 bool ConnectionManager::onOwnThread() const
@@ -111,15 +110,15 @@ QString ConnectionManager::downloadFolderName(const QString& deviceName, const Q
     auto clean = [](const QString& text) {
         QString name;
         for (const QChar c : text) {
-            const bool bad = c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
-                || c.unicode() == 0x7f;
+            const bool bad
+                = c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f;
             name.append(bad ? QLatin1Char('_') : c);
         }
         name = name.trimmed();
         bool onlyDots = true;
         for (const QChar c : name)
             onlyDots = onlyDots && c == QLatin1Char('.');
-        return onlyDots ? QString() : name;  // also empty
+        return onlyDots ? QString() : name; // also empty
     };
     QString name = clean(deviceName);
     if (name.isEmpty() || name != deviceName.trimmed())
@@ -152,14 +151,17 @@ void ConnectionManager::searchDevices()
     finishAllTransfers(tr("A new device search interrupted the transfer"));
     for (auto it = m_pendingControls.cbegin(); it != m_pendingControls.cend(); ++it)
         emit notification(true, tr("Device control"),
-                          tr("The packet for device %1 was not sent: a new device search started").arg(it.key()));
+            tr("The packet for device %1 was not sent: a new device search started").arg(it.key()));
     m_pendingControls.clear();
     m_hosts.clear();
     QPointer<DeviceManager> manager(m_deviceManager);
-    QMetaObject::invokeMethod(m_deviceManager, [manager] {
-        if (manager)
-            manager->removeAllDevices();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_deviceManager,
+        [manager] {
+            if (manager)
+                manager->removeAllDevices();
+        },
+        Qt::QueuedConnection);
     m_tcpClient->disconnectFromHost();
     m_discoverySender->send();
 }
@@ -180,7 +182,8 @@ void ConnectionManager::authenticateDevice(QString host, QString password)
 {
     qCDebug(lcTcp) << "Try login to player...";
     const QByteArray message = DeviceCommands::login(password);
-    QMetaObject::invokeMethod(this, [this, host, message] { sendQueued(host, message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, host, message] { sendQueued(host, message); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::parseAuthenticationResponse(bool succedded, QByteArray sn)
@@ -194,10 +197,13 @@ void ConnectionManager::parseAuthenticationResponse(bool succedded, QByteArray s
         return;
     }
     QPointer<DeviceManager> manager(m_deviceManager);
-    QMetaObject::invokeMethod(m_deviceManager, [manager, sn] {
-        if (manager)
-            manager->markDeviceAsAuthenticated(sn);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_deviceManager,
+        [manager, sn] {
+            if (manager)
+                manager->markDeviceAsAuthenticated(sn);
+        },
+        Qt::QueuedConnection);
     emit deviceLoggedIn();
     sendCommand(ip, DeviceCommands::GetNetwork);
     qCDebug(lcTcp) << "Try getting network configuration for:" << sn;
@@ -208,19 +214,23 @@ void ConnectionManager::sendNewNetworkConfiguration(const Device* device)
     if (!device || !device->networkConfiguration())
         return;
     const DeviceNetworkConfiguration* config = device->networkConfiguration();
-    const QByteArray message = DeviceCommands::setNetwork(config->ip(), config->gw(), quint8(config->mask()),
-                                                          config->dhcp(), device->sn());
+    const QByteArray message
+        = DeviceCommands::setNetwork(config->ip(), config->gw(), quint8(config->mask()), config->dhcp(), device->sn());
     const QString host = device->ip();
-    QMetaObject::invokeMethod(this, [this, host, message] {
-        m_tcpClient->connectToHost(host);
-        m_tcpClient->sendDatagram(message);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, host, message] {
+            m_tcpClient->connectToHost(host);
+            m_tcpClient->sendDatagram(message);
+        },
+        Qt::QueuedConnection);
 }
 
 void ConnectionManager::sendNewPassword(QString host, QString oldPassword, QString newPassword)
 {
     const QByteArray message = DeviceCommands::changePassword(oldPassword, newPassword);
-    QMetaObject::invokeMethod(this, [this, host, message] { sendQueued(host, message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, host, message] { sendQueued(host, message); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::rebootDevice(QVector<QString> targets)
@@ -243,29 +253,36 @@ void ConnectionManager::rebootDevice(QVector<QString> targets)
 
 void ConnectionManager::controlDevice(QVector<Device*> devices, QByteArray packet)
 {
-    struct Target { QString sn; QString ip; quint16 port; };
+    struct Target {
+        QString sn;
+        QString ip;
+        quint16 port;
+    };
     QVector<Target> targets;
     for (Device* device : devices) {
         if (device)
             targets.append({device->sn(), device->ip(), device->udpControlPort()});
     }
-    QMetaObject::invokeMethod(this, [this, targets, packet] {
-        for (const Target& t : targets) {
-            if (t.port != 0) {
-                sendControl(t.sn, t.ip, t.port, packet);
-                continue;
+    QMetaObject::invokeMethod(
+        this,
+        [this, targets, packet] {
+            for (const Target& t : targets) {
+                if (t.port != 0) {
+                    sendControl(t.sn, t.ip, t.port, packet);
+                    continue;
+                }
+                // Port 0 would not reach the player: ask for its configuration first.
+                const quint64 id = ++m_nextId;
+                m_pendingControls.insert(t.sn, {t.ip, packet, id});
+                sendCommand(t.ip, DeviceCommands::GetNetwork);
+                const QString sn = t.sn;
+                QTimer::singleShot(ControlPortWaitMs, this, [this, sn, id] {
+                    if (m_pendingControls.value(sn).id == id)
+                        skipControl(sn, tr("the device did not tell its control port"));
+                });
             }
-            // Port 0 would not reach the player: ask for its configuration first.
-            const quint64 id = ++m_nextId;
-            m_pendingControls.insert(t.sn, {t.ip, packet, id});
-            sendCommand(t.ip, DeviceCommands::GetNetwork);
-            const QString sn = t.sn;
-            QTimer::singleShot(ControlPortWaitMs, this, [this, sn, id] {
-                if (m_pendingControls.value(sn).id == id)
-                    skipControl(sn, tr("the device did not tell its control port"));
-            });
-        }
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void ConnectionManager::sendControl(const QString& sn, const QString& ip, quint16 port, const QByteArray& packet)
@@ -289,8 +306,8 @@ void ConnectionManager::onNetworkConfiguration(const QByteArray& snBytes, uint16
         return;
     const PendingControl pending = m_pendingControls.take(sn);
     if (port == 0) {
-        emit notification(true, tr("Device control"),
-                          tr("Device %1 was skipped: %2").arg(sn, tr("the device has no control port")));
+        emit notification(
+            true, tr("Device control"), tr("Device %1 was skipped: %2").arg(sn, tr("the device has no control port")));
         return;
     }
     sendControl(sn, pending.ip, port, pending.packet);
@@ -300,8 +317,8 @@ void ConnectionManager::onNetworkConfiguration(const QByteArray& snBytes, uint16
 
 void ConnectionManager::emitQueued(const QString& sn, bool ok, const QString& reason)
 {
-    QMetaObject::invokeMethod(this, [this, sn, ok, reason] { emit transferFinished(sn, ok, reason); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, sn, ok, reason] { emit transferFinished(sn, ok, reason); }, Qt::QueuedConnection);
 }
 
 ConnectionManager::TransferPtr ConnectionManager::transferById(quint64 id) const
@@ -454,7 +471,7 @@ void ConnectionManager::finishTransfer(const TransferPtr& t, bool ok, const QStr
 {
     const bool wasRunning = m_running.removeOne(t);
     if (!wasRunning && !m_waiting.removeOne(t))
-        return;  // already ended
+        return; // already ended
     if (t->stageTimer) {
         t->stageTimer->stop();
         t->stageTimer->deleteLater();
@@ -488,7 +505,7 @@ void ConnectionManager::finishAllTransfers(const QString& reason)
     for (const TransferPtr& t : running)
         finishTransfer(t, false, reason);
     for (const TransferPtr& t : waiting) {
-        m_waiting << t;  // so that finishTransfer takes it as one not ended yet
+        m_waiting << t; // so that finishTransfer takes it as one not ended yet
         finishTransfer(t, false, reason);
     }
 }
@@ -505,7 +522,8 @@ void ConnectionManager::abortTransfer()
 void ConnectionManager::abortTransferOf(QString sn)
 {
     if (!onOwnThread()) {
-        QMetaObject::invokeMethod(this, [this, sn] { abortTransferOf(sn); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, sn] { abortTransferOf(sn); }, Qt::QueuedConnection);
         return;
     }
     for (const TransferPtr& t : QVector<TransferPtr>(m_waiting)) {
@@ -557,7 +575,8 @@ void ConnectionManager::uploadFiles(Device* device)
             next.failure = tr("The configuration \"%1\" cannot be prepared for upload").arg(configuration);
     }
     next.labelMessage = DeviceCommands::setLabel(dmx, label);
-    QMetaObject::invokeMethod(this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::uploadBackground(QString host, QString path)
@@ -569,7 +588,8 @@ void ConnectionManager::uploadBackground(QString host, QString path)
     next.sn = device ? device->sn() : host;
     next.ip = host;
     next.sourcePath = path;
-    QMetaObject::invokeMethod(this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::requestDownloadFiles(QString host)
@@ -585,7 +605,8 @@ void ConnectionManager::requestDownloadFiles(QString host)
     next.ip = host;
     next.deviceName = device->deviceName();
     next.filesPath = device->files()->path();
-    QMetaObject::invokeMethod(this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::saveReceivedFiles(QByteArray sn, QVector<QByteArray> files)
@@ -601,8 +622,8 @@ void ConnectionManager::saveReceivedFiles(QByteArray sn, QVector<QByteArray> fil
         finishTransfer(t, false, tr("Cannot create a folder for the device in %1").arg(base));
         return;
     }
-    const QString made = PlayerFiles::createUniqueDirectory(
-        base + QLatin1Char('/'), downloadFolderName(t->deviceName, t->sn));
+    const QString made
+        = PlayerFiles::createUniqueDirectory(base + QLatin1Char('/'), downloadFolderName(t->deviceName, t->sn));
     const QString baseReal = QFileInfo(base).canonicalFilePath();
     const QString madeReal = QFileInfo(made).canonicalFilePath();
     if (baseReal.isEmpty() || madeReal.isEmpty() || !madeReal.startsWith(baseReal + QLatin1Char('/'))) {
@@ -697,7 +718,7 @@ void ConnectionManager::onConnectionFailed(const QString& host)
             const QString sn = it.key();
             it = m_pendingControls.erase(it);
             emit notification(true, tr("Device control"),
-                              tr("Device %1 was skipped: %2").arg(sn, tr("the device cannot be reached")));
+                tr("Device %1 was skipped: %2").arg(sn, tr("the device cannot be reached")));
         } else {
             ++it;
         }

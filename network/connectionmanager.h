@@ -22,17 +22,16 @@ class UdpSocket;
 
 // What the network thread may know of a player: plain values, read from the record on the GUI
 // thread when an operation starts. Records themselves never cross to the network thread.
-struct DeviceSnapshot
-{
+struct DeviceSnapshot {
     QString sn;
     QString ip;
     QString deviceName;
-    QString label;          // newLabel
-    QString configuration;  // newConfiguration: empty, "UNSELECTED" or a configuration's name
-    qint32 dmx = 0;         // newDmx
+    QString label; // newLabel
+    QString configuration; // newConfiguration: empty, "UNSELECTED" or a configuration's name
+    qint32 dmx = 0; // newDmx
     quint16 udpControlPort = 0;
-    QString filesPath;       // download directory
-    QString backgroundPath;  // background image
+    QString filesPath; // download directory
+    QString backgroundPath; // background image
 };
 Q_DECLARE_METATYPE(DeviceSnapshot)
 
@@ -52,8 +51,7 @@ Q_DECLARE_METATYPE(DeviceSnapshot)
 // of its own; transfers asked for beyond that wait in order and start as running ones end. The
 // commands of all of them share the one command connection, which keeps each player's commands in
 // order. A new transfer for a player that already has one ends the earlier one.
-class ConnectionManager : public QObject
-{
+class ConnectionManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(int parallelTransfers READ parallelTransfers WRITE setParallelTransfers)
 public:
@@ -148,9 +146,9 @@ private:
         QString filesPath;
         QVector<QString> files;
         QSharedPointer<QTemporaryDir> tempDir;
-        QString failure;          // known before it starts: it ends at once
-        QByteArray labelMessage;  // Label
-        QString sourcePath;       // Background: the chosen image
+        QString failure; // known before it starts: it ends at once
+        QByteArray labelMessage; // Label
+        QString sourcePath; // Background: the chosen image
         FtpClient* ftp = nullptr;
         QTimer* stageTimer = nullptr;
         QString lastFtpError;
@@ -201,8 +199,8 @@ private:
     QHash<QString, PendingControl> m_pendingControls;
     QVector<TransferPtr> m_running;
     QVector<TransferPtr> m_waiting;
-    std::atomic<int> m_parallelTransfers{1};
-    QElapsedTimer m_clock;  // paces progress reports
+    std::atomic<int> m_parallelTransfers {1};
+    QElapsedTimer m_clock; // paces progress reports
     quint16 m_ftpPort = 21;
     int m_ftpTimeoutMs = 30000;
     quint64 m_nextId = 0;

@@ -8,7 +8,7 @@
 namespace {
 const char* const ftpUser = "ry512";
 const char* const ftpPassword = "t7qhw";
-}
+} // namespace
 
 FtpClient::FtpClient(QObject* parent)
     : QObject(parent)
@@ -56,10 +56,13 @@ void FtpClient::connectFtp(const QString& url)
     QFtp* from = m_ftp;
     connect(m_ftp, &QFtp::dataTransferProgress, this, [this, from](qint64 done, qint64 total) {
         const int id = m_transferId;
-        QMetaObject::invokeMethod(this, [this, from, id, done, total] {
-            if (from == m_ftp && id == m_transferId)
-                onTransferProgress(done, total);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, from, id, done, total] {
+                if (from == m_ftp && id == m_transferId)
+                    onTransferProgress(done, total);
+            },
+            Qt::QueuedConnection);
     });
     connect(m_ftp, &QFtp::commandFinished, this, &FtpClient::onCommandFinished);
     m_ftp->connectToHost(url, m_ftpPort);
@@ -130,7 +133,7 @@ void FtpClient::sendFiles(QString url, QVector<QString> fileNames)
 
 void FtpClient::sendFile(QString url, QString path)
 {
-    sendFiles(url, QVector<QString>{path});
+    sendFiles(url, QVector<QString> {path});
 }
 
 void FtpClient::abort()
@@ -250,7 +253,7 @@ void FtpClient::proceedDownloadFile()
         m_file.close();
         if (!flushed || m_file.error() != QFileDevice::NoError) {
             const QString reason = QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString());
-            m_file.remove();  // its end is missing
+            m_file.remove(); // its end is missing
             failSet(reason);
             return;
         }

@@ -13,8 +13,7 @@
 class QFtp;
 
 // Moves whole sets of files between the tool and one player over FTP.
-class FtpClient : public QObject
-{
+class FtpClient : public QObject {
     Q_OBJECT
 public:
     explicit FtpClient(QObject* parent = nullptr);
@@ -73,9 +72,9 @@ private:
     Direction m_direction = NoDirection;
     int m_transferId = -1;
     bool m_setActive = false;
-    qint64 m_uploadTotal = 0;    // sizes of every file of an upload set
-    qint64 m_finishedBytes = 0;  // files of the set that are complete
-    qint64 m_fileDone = 0;       // of the file under way
+    qint64 m_uploadTotal = 0; // sizes of every file of an upload set
+    qint64 m_finishedBytes = 0; // files of the set that are complete
+    qint64 m_fileDone = 0; // of the file under way
     qint64 m_fileTotal = 0;
     int m_filesStarted = 0;
 };

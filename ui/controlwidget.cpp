@@ -14,7 +14,7 @@ enum Channel { PlaybackChannel = 0, TrackChannel = 1, ModeChannel = 2, VolumeCha
 const quint8 controlValues[] = {ControlPacket::Play, ControlPacket::Pause, ControlPacket::Stop};
 const quint8 modeValues[] = {ControlPacket::Single, ControlPacket::LoopSingle, ControlPacket::Playlist,
     ControlPacket::LoopPlaylist, ControlPacket::Shuffle};
-}
+} // namespace
 
 ControlWidget::ControlWidget(QWidget* parent)
     : QDialog(parent)

@@ -11,8 +11,7 @@ class DeviceProgressWidget;
 class IconWidget;
 
 // One row of the progress dialogue: the player's name and its spinner, progress or result symbol.
-class DeviceProgressWidget : public QListWidget
-{
+class DeviceProgressWidget : public QListWidget {
     Q_OBJECT
 public:
     explicit DeviceProgressWidget(const QString& name, QWidget* parent = nullptr);
@@ -29,5 +28,5 @@ public slots:
 private:
     Ui::DeviceProgressWidget* ui;
     IconWidget* m_iconWidget;
-    QPixmap m_pixmap{20, 20};
+    QPixmap m_pixmap {20, 20};
 };

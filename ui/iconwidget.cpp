@@ -27,7 +27,7 @@ void IconWidget::setIcon(const QString& source)
 void IconWidget::setProgress(int percent)
 {
     if (!m_iconSrc.isEmpty())
-        return;  // the outcome is shown already
+        return; // the outcome is shown already
     percent = qBound(0, percent, 100);
     m_animating = false;
     m_timer->stop();

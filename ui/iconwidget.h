@@ -7,8 +7,7 @@ class QTimer;
 
 // A spinner while a player waits, a ring filling up with its share done while it transfers, and a
 // passed or failed symbol once it is done.
-class IconWidget : public QWidget
-{
+class IconWidget : public QWidget {
     Q_OBJECT
 public:
     explicit IconWidget(QWidget* parent = nullptr);

@@ -4,20 +4,20 @@
 #include "uilogging.h"
 
 #include "appsetup.h"
-#include "configfileslist.h"
 #include "configfilename.h"
+#include "configfileslist.h"
 #include "contactwindow.h"
+#include "copier.h"
 #include "notificationmanager.h"
 #include "playerfiles.h"
-#include "copier.h"
 #include "resetfiles.h"
-#include "usbstickmanager.h"
-#include "ryconfig.h"
 #include "rowtabnavigator.h"
+#include "ryconfig.h"
+#include "usbstickmanager.h"
 #include "waitdialog.h"
 
-#include "changepassworddialog.h"
 #include "changepasswordaction.h"
+#include "changepassworddialog.h"
 #include "connectionmanager.h"
 #include "controldeviceaction.h"
 #include "controlwidget.h"
@@ -70,9 +70,10 @@ MainWindow::MainWindow(QWidget* parent)
     m_actionQueue = DeviceActionQueue::instance();
     m_configFiles = ConfigFilesList::instance();
     m_connectionManager = ConnectionManager::instance();
-    Q_ASSERT(m_notificationManager && m_modelManager && m_deviceManager && m_actionQueue && m_configFiles && m_connectionManager);
-    m_deviceListView = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")),
-        m_modelManager->getFoundDevices(), this);
+    Q_ASSERT(m_notificationManager && m_modelManager && m_deviceManager && m_actionQueue && m_configFiles
+        && m_connectionManager);
+    m_deviceListView = new QmlListView(
+        QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")), m_modelManager->getFoundDevices(), this);
     ui->scrollDevices->setWidget(m_deviceListView);
 
     m_usbStickManager = new UsbStickManager(this);
@@ -167,8 +168,8 @@ void MainWindow::storeLanguage(int language)
         QSettings settings;
         settings.setValue(QStringLiteral("language"), language);
     }
-    QMessageBox::information(this, tr("Program's language"),
-        tr("You have to restart the application so that this change takes effect."));
+    QMessageBox::information(
+        this, tr("Program's language"), tr("You have to restart the application so that this change takes effect."));
 }
 
 void MainWindow::setPolishLng()
@@ -218,8 +219,7 @@ void MainWindow::connectConfigEditors()
         &ConfigFilesList::setCurrentItemImageInterval);
     connect(ui->cBNoDMXAction, QOverload<int>::of(&QComboBox::currentIndexChanged), list,
         &ConfigFilesList::setCurrentItemNoDmxAction);
-    connect(ui->cBNoDMXAction, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-        &MainWindow::setNoDMXMode);
+    connect(ui->cBNoDMXAction, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::setNoDMXMode);
     connect(ui->sBNoDMXTrack, QOverload<int>::of(&QSpinBox::valueChanged), list,
         &ConfigFilesList::setCurrentItemNoDmxTrack);
     connect(ui->cBNoDMXMode, QOverload<int>::of(&QComboBox::currentIndexChanged), list,
@@ -277,7 +277,7 @@ void MainWindow::applyDeviceNameRule(const QString& text)
     if (valid.match(text).hasMatch())
         m_configFiles->setCurrentItemDeviceName(text);
     else
-        ui->lEDevName->backspace();  // changes the text again, so the rule runs again
+        ui->lEDevName->backspace(); // changes the text again, so the rule runs again
 }
 
 void MainWindow::currentConfigChanged(int index)
@@ -325,9 +325,9 @@ void MainWindow::currentConfigChanged(int index)
 
 void MainWindow::blockWidgetsSignals(bool block)
 {
-    const QList<QWidget*> editors = {ui->lEDevName, ui->sBBaseChannel, ui->sBImageInterval, ui->cBNoDMXAction,
-        ui->sBNoDMXTrack, ui->cBNoDMXMode, ui->sBNoDMXVolume, ui->cBShowOsd, ui->cBOsdLang, ui->rbDMX, ui->rBUDP,
-        ui->sBUDPPort, ui->tWTracks};
+    const QList<QWidget*> editors
+        = {ui->lEDevName, ui->sBBaseChannel, ui->sBImageInterval, ui->cBNoDMXAction, ui->sBNoDMXTrack, ui->cBNoDMXMode,
+            ui->sBNoDMXVolume, ui->cBShowOsd, ui->cBOsdLang, ui->rbDMX, ui->rBUDP, ui->sBUDPPort, ui->tWTracks};
     for (QWidget* editor : editors)
         editor->blockSignals(block);
 }
@@ -411,8 +411,8 @@ void MainWindow::addEmpty()
 
 void MainWindow::addFile()
 {
-    static const QString filter = QStringLiteral(
-        "*.mkv *.avi *.mp4 *.mpeg *.ogg *.mp3 *.mov *.flv *.wmv *.mpg *.jpeg *.png *.jpg");
+    static const QString filter
+        = QStringLiteral("*.mkv *.avi *.mp4 *.mpeg *.ogg *.mp3 *.mov *.flv *.wmv *.mpg *.jpeg *.png *.jpg");
     const QString directory = m_lastMediaDirectory.isEmpty() ? QDir::homePath() : m_lastMediaDirectory;
     QTableWidgetItem* current = ui->tWTracks->currentItem();
     const bool onPlaceholder = current && current->text() == RyConfig::placeholder();
@@ -505,8 +505,8 @@ void MainWindow::moveDown()
 
 // ---- config.ini files ----
 
-QStringList MainWindow::chooseFiles(FileQuestion question, const QString& caption, const QString& directory,
-    const QString& filter)
+QStringList MainWindow::chooseFiles(
+    FileQuestion question, const QString& caption, const QString& directory, const QString& filter)
 {
     if (m_fileChooser)
         return m_fileChooser(question, caption, directory, filter);
@@ -527,7 +527,7 @@ QStringList MainWindow::chooseFiles(FileQuestion question, const QString& captio
         break;
     }
     }
-    return one.isEmpty() ? QStringList() : QStringList{one};
+    return one.isEmpty() ? QStringList() : QStringList {one};
 }
 
 QStorageInfo MainWindow::configuredStorage() const
@@ -571,8 +571,8 @@ void MainWindow::save()
     // Open lists only *.ini files.
     const QString path = ConfigFileName::withExtension(chosen.first());
     if (!config->writeToFile(path, true)) {
-        QMessageBox::critical(this, tr("Write error"),
-            tr("Error durning writing config! Probably you don't have write permissions"));
+        QMessageBox::critical(
+            this, tr("Write error"), tr("Error durning writing config! Probably you don't have write permissions"));
         return;
     }
     m_lastConfigDirectory = QFileInfo(path).absolutePath();
@@ -621,9 +621,9 @@ void MainWindow::writeToUsb()
 
     bool removeUnused = false;
     if (!unused.isEmpty()) {
-        removeUnused = QMessageBox::question(this, tr("Unused files"),
-                           tr("Current storage contains unused files. Remove those files?"),
-                           QMessageBox::Yes | QMessageBox::No)
+        removeUnused
+            = QMessageBox::question(this, tr("Unused files"),
+                  tr("Current storage contains unused files. Remove those files?"), QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     }
     qint64 bytesFreed = 0;
@@ -639,8 +639,8 @@ void MainWindow::writeToUsb()
     for (const QFileInfo& file : copyList)
         bytesNeeded += file.size();
     if (storage.bytesAvailable() + bytesFreed < bytesNeeded) {
-        QMessageBox::critical(this, tr("No space on device"),
-            tr("Current storage is too small to write current configuration. Abort"));
+        QMessageBox::critical(
+            this, tr("No space on device"), tr("Current storage is too small to write current configuration. Abort"));
         return;
     }
 
@@ -697,7 +697,8 @@ void MainWindow::showEndTask()
                            .arg(m_storageCopyFailures.join(QLatin1Char('\n')));
         if (!m_storageRemoveFailures.isEmpty())
             text += QLatin1String("\n\n")
-                + tr("These unused files could not be removed:\n%1").arg(m_storageRemoveFailures.join(QLatin1Char('\n')));
+                + tr("These unused files could not be removed:\n%1")
+                      .arg(m_storageRemoveFailures.join(QLatin1Char('\n')));
         QMessageBox::critical(this, tr("Storage"), text);
         return;
     }
@@ -749,10 +750,11 @@ void MainWindow::createResetFile(int kind)
     }
     const QString volume = m_usbStickManager->storage().name();
     if (m_usbStickManager->createResetFile(kind)) {
-        m_notificationManager->showInformation(tr("Reset file"), tr("Reset file successfully created on %1").arg(volume));
+        m_notificationManager->showInformation(
+            tr("Reset file"), tr("Reset file successfully created on %1").arg(volume));
     } else {
-        m_notificationManager->showError(tr("Reset file"),
-            tr("Cannot create reset file on %1: %2").arg(volume, m_usbStickManager->lastError()));
+        m_notificationManager->showError(
+            tr("Reset file"), tr("Cannot create reset file on %1: %2").arg(volume, m_usbStickManager->lastError()));
     }
 }
 
@@ -800,8 +802,8 @@ void MainWindow::connectDeviceOperations()
         &TransferResults::onTransferFinished);
     connect(m_transferResults, &TransferResults::transferEnded, this,
         [this](QString, bool ok, QString) { emit actionFinished(ok); });
-    connect(m_deviceManager, &DeviceManager::logToRequested, this, &MainWindow::startLoginToDevices,
-        Qt::QueuedConnection);
+    connect(
+        m_deviceManager, &DeviceManager::logToRequested, this, &MainWindow::startLoginToDevices, Qt::QueuedConnection);
     connect(m_deviceManager, &DeviceManager::changePasswordRequested, this, &MainWindow::startPasswordChange,
         Qt::QueuedConnection);
     connect(m_deviceManager, &DeviceManager::downloadFilesRequested, this,
@@ -817,12 +819,13 @@ void MainWindow::connectDeviceOperations()
     connect(m_deviceManager, &DeviceManager::anyUnauthenticatedDeviceSelected, ui->pbLogin, &QWidget::setEnabled);
 
     // The network layer shows no messages itself.
-    connect(m_connectionManager, &ConnectionManager::notification, this, [this](bool error, QString title, QString text) {
-        if (error)
-            m_notificationManager->showError(title, text);
-        else
-            m_notificationManager->showInformation(title, text);
-    });
+    connect(
+        m_connectionManager, &ConnectionManager::notification, this, [this](bool error, QString title, QString text) {
+            if (error)
+                m_notificationManager->showError(title, text);
+            else
+                m_notificationManager->showInformation(title, text);
+        });
 }
 
 bool MainWindow::devicesSelected(bool critical)
@@ -891,8 +894,8 @@ void MainWindow::downloadWithFiles()
     QString directory;
     {
         SearchScheduler::DialogGuard busy(m_searchScheduler);
-        directory = QFileDialog::getExistingDirectory(this, tr("Choose dir"), QDir::homePath(),
-            QFileDialog::ShowDirsOnly);
+        directory
+            = QFileDialog::getExistingDirectory(this, tr("Choose dir"), QDir::homePath(), QFileDialog::ShowDirsOnly);
     }
     if (directory.isEmpty())
         return;
@@ -967,8 +970,8 @@ void MainWindow::openNetworkDialogue(Device* const device)
     dialog.setDevice(device);
     if (dialog.exec() != QDialog::Accepted || !player)
         return;
-    player->updateNetworkConfiguration(dialog.ipAddress().toString(), quint8(dialog.maskPrefix()),
-        dialog.gateway().toString(), dialog.isDhcp());
+    player->updateNetworkConfiguration(
+        dialog.ipAddress().toString(), quint8(dialog.maskPrefix()), dialog.gateway().toString(), dialog.isDhcp());
 }
 
 void MainWindow::openProgressDialogue(QVector<Device*> devices, ProgressDialogueMode mode)
@@ -985,12 +988,15 @@ void MainWindow::openProgressDialogue(QVector<Device*> devices, ProgressDialogue
         dialogue->deleteLater();
     });
     connect(m_connectionManager, &ConnectionManager::transferProgress, dialogue, &ProgressDialogue::onPlayerProgress);
-    connect(dialogue, &ProgressDialogue::abortRequested, m_connectionManager, [this](QString sn) {
-        if (sn.isEmpty())
-            m_connectionManager->abortTransfer();
-        else
-            m_connectionManager->abortTransferOf(sn);
-    }, Qt::QueuedConnection);
+    connect(
+        dialogue, &ProgressDialogue::abortRequested, m_connectionManager,
+        [this](QString sn) {
+            if (sn.isEmpty())
+                m_connectionManager->abortTransfer();
+            else
+                m_connectionManager->abortTransferOf(sn);
+        },
+        Qt::QueuedConnection);
     // Players at once: the user's last choice, for the dialogue and the transfers it starts.
     const int parallel = qBound(1, QSettings().value(QStringLiteral("parallelTransfers"), 1).toInt(),
         int(ConnectionManager::MaxParallelTransfers));

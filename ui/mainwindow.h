@@ -33,8 +33,7 @@ class TransferResults;
 class UsbStickManager;
 class WaitDialog;
 
-class MainWindow : public QMainWindow
-{
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -47,8 +46,8 @@ public:
     // Every file question of the window goes through one chooser. The application uses the
     // framework's file dialogs; a test puts in its own answers so that no dialog blocks it.
     enum class FileQuestion { OpenFile, OpenFiles, SaveFile };
-    using FileChooser = std::function<QStringList(FileQuestion question, const QString& caption,
-        const QString& directory, const QString& filter)>;
+    using FileChooser = std::function<QStringList(
+        FileQuestion question, const QString& caption, const QString& directory, const QString& filter)>;
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
 
     // Ports of the players' own protocols; refused as UDP control port.
@@ -127,8 +126,8 @@ private:
     void connectConfigEditors();
     void applyDeviceNameRule(const QString& text);
     bool isPortReserved(int port, QSpinBox* spinBox);
-    QStringList chooseFiles(FileQuestion question, const QString& caption, const QString& directory,
-        const QString& filter);
+    QStringList chooseFiles(
+        FileQuestion question, const QString& caption, const QString& directory, const QString& filter);
     QStorageInfo configuredStorage() const;
     void showMaximumTracks();
     void rememberMediaDirectory(const QString& path);

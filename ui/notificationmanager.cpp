@@ -53,7 +53,13 @@ void NotificationManager::showNext()
     connect(box, &QMessageBox::finished, this, [this] {
         m_current.clear();
         // Let the closed box go before the next one opens.
-        QMetaObject::invokeMethod(this, [this] { if (!m_current) showNext(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_current)
+                    showNext();
+            },
+            Qt::QueuedConnection);
     });
     m_current = box;
     box->show();

@@ -10,8 +10,7 @@
 // Calls from other threads must arrive as queued invocations, so boxes are always made on the GUI thread.
 // Boxes are shown one at a time in the order of the calls: a box that arrives while another is open
 // waits until that one is closed, so the user reads them in order and none hides an earlier one.
-class NotificationManager : public QObject
-{
+class NotificationManager : public QObject {
     Q_OBJECT
 public:
     // The one made by the program's services (the first one made), while it lives; null before.

@@ -17,7 +17,7 @@
 namespace {
 const char* const passedIcon = ":/graphics/status_icon/passed.svg";
 const char* const failedIcon = ":/graphics/status_icon/failed.svg";
-}
+} // namespace
 
 ProgressDialogue::ProgressDialogue(const QVector<Device*>& players, ProgressDialogueMode transferMode, QWidget* parent)
     : QDialog(parent)
@@ -32,8 +32,8 @@ ProgressDialogue::ProgressDialogue(const QVector<Device*>& players, ProgressDial
     }
     m_rowDone.fill(false, players.size());
 
-    ui->lDescription->setText(m_mode == DownloadMode ? tr("Download files from devices:")
-                                                   : tr("Upload files to devices:"));
+    ui->lDescription->setText(
+        m_mode == DownloadMode ? tr("Download files from devices:") : tr("Upload files to devices:"));
     ui->lWDevices->setSpacing(2);
     for (Device* device : players) {
         auto* row = new DeviceProgressWidget(device ? device->deviceName() : QString(), ui->lWDevices);
@@ -258,8 +258,7 @@ void ProgressDialogue::giveUp(int row)
     if (!m_running || !m_runningRows.contains(row))
         return;
     emit abortRequested(m_serials.value(row));
-    finishRow(row, false, tr("No progress and no answer from the player for %1 s.")
-                              .arg(m_noProgressTimeoutMs / 1000));
+    finishRow(row, false, tr("No progress and no answer from the player for %1 s.").arg(m_noProgressTimeoutMs / 1000));
 }
 
 void ProgressDialogue::cancel()

@@ -22,8 +22,7 @@ class QTimer;
 // A player's transfer ends with the result reported for its serial number, with a failure when
 // nothing arrives for it for a while, or when the user cancels; results that arrive for a player
 // that is not running (late ones after a time-out or a cancel) are ignored.
-class ProgressDialogue : public QDialog
-{
+class ProgressDialogue : public QDialog {
     Q_OBJECT
 public:
     ProgressDialogue(const QVector<Device*>& devices, ProgressDialogueMode mode, QWidget* parent = nullptr);
@@ -89,7 +88,7 @@ private:
     Ui::ProgressDialogue* ui;
     DeviceActionQueue* m_queue;
     QVector<QPointer<Device>> m_devices;
-    QStringList m_serials;  // taken at construction: a record may go while the dialogue runs
+    QStringList m_serials; // taken at construction: a record may go while the dialogue runs
     double m_lastProgress = 0.0;
     bool m_running = false;
     bool m_closeRequestSent = false;
@@ -99,7 +98,7 @@ private:
     int m_noProgressTimeoutMs = defaultNoProgressTimeoutMs;
     QVector<int> m_runningRows;
     QVector<bool> m_rowDone;
-    QHash<int, QTimer*> m_rowTimers;  // no-progress time-out of each running row
+    QHash<int, QTimer*> m_rowTimers; // no-progress time-out of each running row
     struct Bytes {
         qint64 done = 0;
         qint64 total = 0;

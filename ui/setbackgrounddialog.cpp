@@ -31,8 +31,8 @@ QString SetBackgroundDialog::defaultBackground()
 
 void SetBackgroundDialog::browse()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, tr("Background image"), QDir::homePath(),
-        QStringLiteral("*.jpg"));
+    const QString chosen
+        = QFileDialog::getOpenFileName(this, tr("Background image"), QDir::homePath(), QStringLiteral("*.jpg"));
     if (chosen.isEmpty())
         return;
     m_path = chosen;

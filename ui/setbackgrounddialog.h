@@ -8,8 +8,7 @@ class SetBackgroundDialog;
 
 // Chooses the image sent to the selected players as their background; "Remove background"
 // sends the built-in black picture.
-class SetBackgroundDialog : public QDialog
-{
+class SetBackgroundDialog : public QDialog {
     Q_OBJECT
 public:
     explicit SetBackgroundDialog(QWidget* parent = nullptr);

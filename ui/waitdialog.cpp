@@ -49,10 +49,11 @@ void WaitDialog::setProgress(int filesDone, int fileCount, qint64 bytesDone, qin
     if (fileCount == 0)
         ui->lProgress->setText(tr("Nothing to copy"));
     else
-        ui->lProgress->setText(tr("File %1 of %2\n%3 of %4 copied")
-                                   .arg(file)
-                                   .arg(fileCount)
-                                   .arg(locale.formattedDataSize(bytesDone, 1), locale.formattedDataSize(bytesTotal, 1)));
+        ui->lProgress->setText(
+            tr("File %1 of %2\n%3 of %4 copied")
+                .arg(file)
+                .arg(fileCount)
+                .arg(locale.formattedDataSize(bytesDone, 1), locale.formattedDataSize(bytesTotal, 1)));
     ui->lProgress->show();
     // Per mille, so that sizes beyond the range of int fit the bar.
     ui->progressBar->setRange(0, 1000);

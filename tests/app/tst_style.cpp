@@ -57,12 +57,11 @@ QHash<QString, QHash<QString, QString>> parseSheet(QString sheet)
     return rules;
 }
 
-}
+} // namespace
 
 // The dark style keeps disabled things readable and recognisable, measured on the sheet the program
 // ships and on the window as it is drawn.
-class TestStyle : public QObject
-{
+class TestStyle : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -79,12 +78,13 @@ private slots:
     void disabledContrast_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("behind");  // what shows through a transparent widget
+        QTest::addColumn<QString>("behind"); // what shows through a transparent widget
         for (const char* kind : {"QLabel", "QRadioButton", "QCheckBox"})
             QTest::newRow(kind) << kind << "QFrame";
         for (const char* kind : {"QPushButton", "QLineEdit", "QSpinBox", "QComboBox", "QTableView", "QListView"})
             QTest::newRow(kind) << kind << "";
-        QTest::newRow("QMenu::item") << "QMenu::item" << "QMenu";
+        QTest::newRow("QMenu::item") << "QMenu::item"
+                                     << "QMenu";
     }
     void disabledContrast()
     {
@@ -103,9 +103,12 @@ private slots:
         if (background.isEmpty())
             background = backgroundOf(m_rules.value(behind));
         const QColor text(disabled.value("color")), back(background);
-        QVERIFY2(text.isValid() && back.isValid(), qPrintable(kind + ": " + disabled.value("color") + " on " + background));
+        QVERIFY2(
+            text.isValid() && back.isValid(), qPrintable(kind + ": " + disabled.value("color") + " on " + background));
         const double ratio = contrast(text, back);
-        QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1").arg(kind, text.name(), back.name()).arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= 3.0,
+            qPrintable(
+                QStringLiteral("%1: %2 on %3 is %4:1").arg(kind, text.name(), back.name()).arg(ratio, 0, 'f', 2)));
         const QString enabledBackground = backgroundOf(enabled).isEmpty() ? background : backgroundOf(enabled);
         QVERIFY2(QColor(enabled.value("color")) != text || QColor(enabledBackground) != back,
             qPrintable(kind + " looks the same disabled"));
@@ -150,7 +153,8 @@ private slots:
         const auto indicator = m_rules.value("QRadioButton::indicator");
         const int width = QString(indicator.value("width")).remove("px").toInt();
         QVERIFY(width > 0);
-        QVERIFY2(QString(indicator.value("border-radius")).remove("px").toInt() * 2 >= width, "radio marks are not round");
+        QVERIFY2(
+            QString(indicator.value("border-radius")).remove("px").toInt() * 2 >= width, "radio marks are not round");
         QVERIFY(!m_rules.value("QRadioButton::indicator:checked").value("image").contains("check.png"));
         QVERIFY(m_rules.value("QCheckBox::indicator:checked").value("image").contains("check.png"));
 
@@ -168,7 +172,7 @@ private slots:
         const QColor centre = image.pixelColor(mark.center());
         const QColor corner = image.pixelColor(mark.topLeft() + QPoint(1, 1));
         const QColor outside = image.pixelColor(mark.right() + 2, mark.center().y());
-        QVERIFY2(centre.blue() > centre.red() + 60, qPrintable("centre " + centre.name()));  // the blue dot
+        QVERIFY2(centre.blue() > centre.red() + 60, qPrintable("centre " + centre.name())); // the blue dot
         QVERIFY2(contrast(corner, outside) < 1.2, qPrintable("corner " + corner.name() + " vs " + outside.name()));
     }
 

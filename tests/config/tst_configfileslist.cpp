@@ -6,8 +6,7 @@
 
 #include <functional>
 
-class TestConfigFilesList : public QObject
-{
+class TestConfigFilesList : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -44,7 +43,7 @@ private slots:
         QCOMPARE(m_list->data(i, Qt::TextAlignmentRole).toInt(), 4);
         QVERIFY(!m_list->data(i, Qt::ToolTipRole).isValid());
         QVERIFY(!m_list->data(QModelIndex(), Qt::DisplayRole).isValid());
-        QCOMPARE(m_list->roleNames(), (QHash<int, QByteArray>{{257, "configName"}}));
+        QCOMPARE(m_list->roleNames(), (QHash<int, QByteArray> {{257, "configName"}}));
     }
 
     void appendKeepsCurrentRow()
@@ -67,7 +66,8 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("stored");
         QTest::newRow("channel") << "setCurrentItemDeviceChannel" << QVariant(509) << "channel" << QVariant(509);
-        QTest::newRow("channel 16 bits") << "setCurrentItemDeviceChannel" << QVariant(65537) << "channel" << QVariant(1);
+        QTest::newRow("channel 16 bits") << "setCurrentItemDeviceChannel" << QVariant(65537) << "channel"
+                                         << QVariant(1);
         QTest::newRow("interval") << "setCurrentItemImageInterval" << QVariant(100) << "imageInterval" << QVariant(100);
         QTest::newRow("action") << "setCurrentItemNoDmxAction" << QVariant(2) << "noDmxAction" << QVariant(2);
         QTest::newRow("track") << "setCurrentItemNoDmxTrack" << QVariant(87) << "noDmxTrack" << QVariant(87);
@@ -76,7 +76,8 @@ private slots:
         QTest::newRow("volume 8 bits") << "setCurrentItemNoDmxVolume" << QVariant(300) << "noDmxVolume" << QVariant(44);
         QTest::newRow("osd") << "setCurrentItemShowOsd" << QVariant(true) << "showOsd" << QVariant(true);
         QTest::newRow("language") << "setCurrentItemOsdLanguage" << QVariant(1) << "osdLanguage" << QVariant(1);
-        QTest::newRow("udp control") << "setCurrentItemControlSource" << QVariant(true) << "udpControl" << QVariant(true);
+        QTest::newRow("udp control") << "setCurrentItemControlSource" << QVariant(true) << "udpControl"
+                                     << QVariant(true);
         QTest::newRow("udp port") << "setCurrentItemUdpPort" << QVariant(50556) << "udpPort" << QVariant(50556);
         QTest::newRow("name") << "setCurrentItemDeviceName" << QVariant("Hall") << "deviceName" << QVariant("Hall");
     }
@@ -93,7 +94,7 @@ private slots:
         const QString untouched = value(*second, field);
         QSignalSpy changed(m_list, &QAbstractItemModel::dataChanged);
 
-        call(slot, argument);  // none current: nothing
+        call(slot, argument); // none current: nothing
         QCOMPARE(value(*first, field), value(RyConfigNamed("first"), field));
         QCOMPARE(value(*second, field), untouched);
 
@@ -118,10 +119,10 @@ private slots:
         QTest::addColumn<int>("current");
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<int>("currentAfter");
-        QTest::newRow("none current") << 2 << -1 << QStringList{"c0", "c1"} << -1;
+        QTest::newRow("none current") << 2 << -1 << QStringList {"c0", "c1"} << -1;
         QTest::newRow("the only one") << 1 << 0 << QStringList() << -1;
-        QTest::newRow("row 0 of 3") << 3 << 0 << QStringList{"c1", "c2"} << 1;
-        QTest::newRow("last of 3") << 3 << 2 << QStringList{"c0", "c1"} << 1;
+        QTest::newRow("row 0 of 3") << 3 << 0 << QStringList {"c1", "c2"} << 1;
+        QTest::newRow("last of 3") << 3 << 2 << QStringList {"c0", "c1"} << 1;
     }
     void removeCurrent()
     {
@@ -141,7 +142,7 @@ private slots:
 
     void duplicate()
     {
-        m_list->duplicateCurrentConfig();  // none current: nothing
+        m_list->duplicateCurrentConfig(); // none current: nothing
         QCOMPARE(m_list->rowCount(), 0);
         RyConfig* source = named("Twin");
         source->setChannel(42);
@@ -197,8 +198,7 @@ private:
     }
     static QString value(const RyConfig& c, const QString& field)
     {
-        const QMap<QString, std::function<QVariant()>> get = {
-            {"channel", [&] { return QVariant(c.channel()); }},
+        const QMap<QString, std::function<QVariant()>> get = {{"channel", [&] { return QVariant(c.channel()); }},
             {"imageInterval", [&] { return QVariant(c.imageInterval()); }},
             {"noDmxAction", [&] { return QVariant(c.noDmxAction()); }},
             {"noDmxTrack", [&] { return QVariant(c.noDmxTrack()); }},

@@ -31,11 +31,10 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-}
+} // namespace
 
 // The store that keeps the configuration list between runs, driven without widgets.
-class TestConfigStore : public QObject
-{
+class TestConfigStore : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -124,7 +123,7 @@ private slots:
         QVERIFY(!QFile::exists(store.filePath()));
         m_list->append(new RyConfig);
         QVERIFY(store.save());
-        QVERIFY(QFile::exists(store.filePath()));  // folders are made as needed
+        QVERIFY(QFile::exists(store.filePath())); // folders are made as needed
         QCOMPARE(failed.count(), 0);
     }
 
@@ -149,11 +148,21 @@ private slots:
         const QByteArray before = readAll(store.filePath());
         QVERIFY(!before.isEmpty());
         switch (edit) {
-        case 0: m_list->append(new RyConfig); break;
-        case 1: m_list->setCurrentItemNoDmxVolume(77); break;
-        case 2: m_list->appendTrack(0, QStringLiteral("/m/a.mp4")); break;
-        case 3: m_list->removeCurrentConfig(); break;
-        case 4: m_list->setCurrentItemDeviceName(QStringLiteral("Hall")); break;
+        case 0:
+            m_list->append(new RyConfig);
+            break;
+        case 1:
+            m_list->setCurrentItemNoDmxVolume(77);
+            break;
+        case 2:
+            m_list->appendTrack(0, QStringLiteral("/m/a.mp4"));
+            break;
+        case 3:
+            m_list->removeCurrentConfig();
+            break;
+        case 4:
+            m_list->setCurrentItemDeviceName(QStringLiteral("Hall"));
+            break;
         }
         QTRY_VERIFY_WITH_TIMEOUT(readAll(store.filePath()) != before, 3 * ConfigStore::checkIntervalMs);
 
@@ -239,8 +248,8 @@ private slots:
         QVERIFY(failed[0][1].toString().contains(blocker + "/data/configurations.json"));
         m_list->append(new RyConfig);
         QVERIFY(!store.save());
-        QCOMPARE(failed.count(), 1);  // the same trouble, told once
-        QCOMPARE(store.lastError(), failed[0][1].toString());  // still there for a last word at exit
+        QCOMPARE(failed.count(), 1); // the same trouble, told once
+        QCOMPARE(store.lastError(), failed[0][1].toString()); // still there for a last word at exit
 
         // The folder becomes usable: written; a later failure is told again.
         QVERIFY(QFile::remove(blocker));

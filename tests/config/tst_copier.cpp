@@ -38,8 +38,7 @@ struct CopierReports {
 
 // Holds the copier at its progress report after a chosen number of files (a blocking connection runs
 // this on the test's thread) and asks it to cancel from there, as the window's Cancel button would.
-class CancelAfter : public QObject
-{
+class CancelAfter : public QObject {
     Q_OBJECT
 public:
     CancelAfter(Copier* copier, int files)
@@ -59,8 +58,7 @@ private:
     int m_files;
 };
 
-class TestCopier : public QObject
-{
+class TestCopier : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -86,8 +84,8 @@ private:
     QFileInfo source(const QString& name, qint64 size, char seed = 'a');
     QStringList mediumEntries() const
     {
-        return QDir(m_medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            QDir::Name);
+        return QDir(m_medium).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     static QByteArray contents(const QString& path)
     {
@@ -150,14 +148,14 @@ QFileInfo TestCopier::source(const QString& name, qint64 size, char seed)
 
 void TestCopier::copy(const QFileInfoList& files)
 {
-    QMetaObject::invokeMethod(m_copier, "copyFiles", Qt::QueuedConnection, Q_ARG(QString, m_medium),
-        Q_ARG(QFileInfoList, files));
+    QMetaObject::invokeMethod(
+        m_copier, "copyFiles", Qt::QueuedConnection, Q_ARG(QString, m_medium), Q_ARG(QFileInfoList, files));
 }
 
 void TestCopier::remove(const QStringList& names)
 {
-    QMetaObject::invokeMethod(m_copier, "removeFiles", Qt::QueuedConnection, Q_ARG(QString, m_medium),
-        Q_ARG(QStringList, names));
+    QMetaObject::invokeMethod(
+        m_copier, "removeFiles", Qt::QueuedConnection, Q_ARG(QString, m_medium), Q_ARG(QStringList, names));
 }
 
 void TestCopier::copiesInOrder()
@@ -311,7 +309,8 @@ void TestCopier::cancelStopsBetweenFiles()
         QCOMPARE(contents(m_medium + QStringLiteral("/f3.mp4")), oldThird);
     if (stopped) {
         QCOMPARE(m_recorder->events.lines().filter(QStringLiteral("Copying")).size(), after);
-        QCOMPARE(m_recorder->events.lines().mid(m_recorder->events.lines().size() - 2), (QStringList {"canceled", "end"}));
+        QCOMPARE(
+            m_recorder->events.lines().mid(m_recorder->events.lines().size() - 2), (QStringList {"canceled", "end"}));
         QTest::qWait(2000);
         QVERIFY(!m_recorder->ok()); // nothing follows that would write config.ini
     } else {

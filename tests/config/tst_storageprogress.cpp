@@ -19,8 +19,7 @@
 
 // Runs on the test's thread while the copier waits (blocking connection): records each report, and
 // presses the wait dialogue's Cancel after a chosen number of files, as the user would.
-class ProgressWatcher : public QObject
-{
+class ProgressWatcher : public QObject {
     Q_OBJECT
 public:
     WaitDialog* dialog = nullptr;
@@ -33,7 +32,8 @@ public slots:
     {
         reports << QStringLiteral("%1/%2 %3/%4").arg(filesDone).arg(fileCount).arg(bytesDone).arg(bytesTotal);
         auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("pBCancel"));
-        cancelOffered = cancelOffered && cancel->isVisible() && cancel->isEnabled() == (filesDone <= cancelAfter || cancelAfter < 0);
+        cancelOffered = cancelOffered && cancel->isVisible()
+            && cancel->isEnabled() == (filesDone <= cancelAfter || cancelAfter < 0);
         if (filesDone == cancelAfter)
             cancel->click();
     }
@@ -41,15 +41,14 @@ public slots:
 
 // Writing to a real medium shows which file of how many and how many bytes are done, and Cancel
 // stops after the file being copied, leaving the medium's configuration as it was.
-class TestStorageProgress : public QObject
-{
+class TestStorageProgress : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
         QVERIFY(m_settings.isValid());
         AppSetup::registerMetaTypes();
-        QLocale::setDefault(QLocale::c());  // sizes as "320.0 KiB" whatever the machine's language
+        QLocale::setDefault(QLocale::c()); // sizes as "320.0 KiB" whatever the machine's language
     }
     void init()
     {
@@ -88,7 +87,8 @@ private slots:
         c->setDeviceName(QStringLiteral("Stage"));
         c->setTracks(tracks);
         list->append(c);
-        m_window->findChild<QListView*>(QStringLiteral("lWConfigs"))->setCurrentIndex(list->index(list->rowCount() - 1));
+        m_window->findChild<QListView*>(QStringLiteral("lWConfigs"))
+            ->setCurrentIndex(list->index(list->rowCount() - 1));
         // Keep the old files: the unused-files question is answered No.
         m_catcher->setAnswer(QMessageBox::No);
     }
@@ -110,14 +110,16 @@ private slots:
         m_window->findChild<QAction*>(QStringLiteral("actionWrite"))->trigger();
         QVERIFY(waitForEnd());
         QCOMPARE(m_catcher->boxes().last().text, QStringLiteral("Storage is now configured."));
-        QCOMPARE(m_watcher->reports, (QStringList {"0/5 0/327680", "1/5 65536/327680", "2/5 131072/327680",
-                                       "3/5 196608/327680", "4/5 262144/327680", "5/5 327680/327680"}));
+        QCOMPARE(m_watcher->reports,
+            (QStringList {"0/5 0/327680", "1/5 65536/327680", "2/5 131072/327680", "3/5 196608/327680",
+                "4/5 262144/327680", "5/5 327680/327680"}));
         QVERIFY(m_watcher->cancelOffered);
         QCOMPARE(m_watcher->dialog->progressText(), QStringLiteral("File 5 of 5\n320.0 KiB of 320.0 KiB copied"));
         QCOMPARE(m_watcher->dialog->findChild<QProgressBar*>()->value(), 1000);
         const QMap<QString, QByteArray> after = snapshot();
-        QCOMPARE(after.keys(), (QStringList {"clip1.mp4", "clip2.mp4", "clip3.mp4", "clip4.mp4", "clip5.mp4",
-                                   "config.ini", "old1.mp4", "old2.mp4"}));
+        QCOMPARE(after.keys(),
+            (QStringList {"clip1.mp4", "clip2.mp4", "clip3.mp4", "clip4.mp4", "clip5.mp4", "config.ini", "old1.mp4",
+                "old2.mp4"}));
         QVERIFY(after.value("config.ini").contains("devname=Stage"));
     }
 
@@ -134,7 +136,7 @@ private slots:
 
         // The first two new files are whole, everything else is as it was: the old files, the old
         // third file, config.ini, and no temporary leftovers.
-        QTest::qWait(2000);  // past the moment the configuration file would have been written
+        QTest::qWait(2000); // past the moment the configuration file would have been written
         QMap<QString, QByteArray> expected = m_before;
         expected.insert("clip1.mp4", contents(m_files->filePath("clip1.mp4")));
         expected.insert("clip2.mp4", contents(m_files->filePath("clip2.mp4")));
@@ -148,7 +150,7 @@ private slots:
         m_window->findChild<QAction*>(QStringLiteral("actionWrite"))->trigger();
         QVERIFY(waitForEnd());
         QCOMPARE(m_catcher->boxes().last().text, QStringLiteral("Storage is now configured."));
-        QCOMPARE(m_watcher->reports.first(), QStringLiteral("0/3 0/196608"));  // two are there already
+        QCOMPARE(m_watcher->reports.first(), QStringLiteral("0/3 0/196608")); // two are there already
         QVERIFY(m_watcher->dialog->findChild<QPushButton*>(QStringLiteral("pBCancel"))->isEnabled());
     }
 

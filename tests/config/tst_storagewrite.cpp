@@ -18,8 +18,7 @@
 #include <sys/stat.h>
 
 // Writing a configuration with its media to a real medium and reading it back through the main window.
-class TestStorageWrite : public QObject
-{
+class TestStorageWrite : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -48,7 +47,7 @@ private:
     bool waitForEnd();
     static ino_t inode(const QString& path)
     {
-        struct stat st {};
+        struct stat st { };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
     }
     static QByteArray contents(const QString& path)
@@ -58,8 +57,8 @@ private:
     }
     QStringList mediumEntries() const
     {
-        return QDir(m_medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            QDir::Name);
+        return QDir(m_medium).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     SettingsFixture m_settings;
@@ -277,7 +276,8 @@ void TestStorageWrite::unusedFiles()
     QCOMPARE(m_catcher->boxes()[1].text, QStringLiteral("Storage is now configured."));
     QStringList expected {".hidden", "a.mp4", "config.ini", "folder"};
     if (!remove)
-        expected << "notes.txt" << "old.mp4";
+        expected << "notes.txt"
+                 << "old.mp4";
     expected.sort();
     QCOMPARE(mediumEntries(), expected);
     QVERIFY(QFileInfo::exists(m_medium + "/folder/inside.mp4"));
@@ -331,7 +331,8 @@ void TestStorageWrite::mediumFillsUp()
     const auto box = m_catcher->boxes()[0];
     QCOMPARE(box.title, QStringLiteral("Storage"));
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QVERIFY2(box.text.contains(QStringLiteral("t19.txt: ") + QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("t19.txt: ") + QString::fromLocal8Bit(strerror(ENOSPC))),
+        qPrintable(box.text));
     QVERIFY(!box.text.contains(QStringLiteral("t00.txt")));
     // The old copy is kept, no temporary file is left, and the configuration file is not written.
     QCOMPARE(contents(m_medium + "/t19.txt"), old);
@@ -356,8 +357,9 @@ void TestStorageWrite::unusedFileCannotBeRemoved()
     // The configuration is complete on the medium, but the user learns what is left over.
     QCOMPARE(m_catcher->boxes()[1].title, QStringLiteral("Storage"));
     QCOMPARE(m_catcher->boxes()[1].icon, QMessageBox::Critical);
-    QCOMPARE(m_catcher->boxes()[1].text, QStringLiteral("These unused files could not be removed from the storage:\nlocked.mp4: %1")
-                                           .arg(QString::fromLocal8Bit(strerror(EBUSY))));
+    QCOMPARE(m_catcher->boxes()[1].text,
+        QStringLiteral("These unused files could not be removed from the storage:\nlocked.mp4: %1")
+            .arg(QString::fromLocal8Bit(strerror(EBUSY))));
     QCOMPARE(mediumEntries(), (QStringList {"a.mp4", "config.ini", "locked.mp4"}));
 }
 

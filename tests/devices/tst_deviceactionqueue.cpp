@@ -12,10 +12,10 @@
 #include "sendbackgroundaction.h"
 #include "testservices.h"
 
+#include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
-#include <QNetworkDatagram>
 #include <QtTest>
 
 #include <memory>
@@ -23,11 +23,14 @@
 namespace {
 
 // Records what the queue did with it; may add a follow-up action while it runs.
-class ProbeAction : public DeviceAction
-{
+class ProbeAction : public DeviceAction {
 public:
     ProbeAction(QStringList* log, QString name, qint32 type = 9)
-        : DeviceAction(type), m_log(log), m_name(std::move(name)) {}
+        : DeviceAction(type)
+        , m_log(log)
+        , m_name(std::move(name))
+    {
+    }
     bool run() override
     {
         *m_log << "run " + m_name;
@@ -50,8 +53,7 @@ private:
 };
 
 // Takes command connections on every loopback address and notes which address got which bytes.
-class CommandServer : public QTcpServer
-{
+class CommandServer : public QTcpServer {
 public:
     CommandServer()
     {
@@ -73,10 +75,9 @@ public:
     QStringList order;
 };
 
-}
+} // namespace
 
-class TestDeviceActionQueue : public QObject
-{
+class TestDeviceActionQueue : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestServices> m_services;
@@ -99,11 +100,11 @@ private slots:
         auto* b = new ProbeAction(&log, "b");
         auto* c = new ProbeAction(&log, "c");
         m_queue->addAction(a);
-        QCOMPARE(log, QStringList{"run a"});
+        QCOMPARE(log, QStringList {"run a"});
         m_queue->addAction(b);
-        QCOMPARE(log, (QStringList{"run a", "run b"}));
+        QCOMPARE(log, (QStringList {"run a", "run b"}));
         m_queue->addAction(c);
-        QCOMPARE(log, (QStringList{"run a", "run b", "run c"}));
+        QCOMPARE(log, (QStringList {"run a", "run b", "run c"}));
     }
 
     void actionAddedWhileRunningRunsNext()
@@ -119,7 +120,7 @@ private slots:
         QMetaObject::invokeMethod(m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, third));
         QTRY_COMPARE(log.size(), 4);
         // Adding runs the queue at once, inside the running action.
-        QCOMPARE(log, (QStringList{"run first", "run second", "added second", "run third"}));
+        QCOMPARE(log, (QStringList {"run first", "run second", "added second", "run third"}));
     }
 
     void processedActionsAreDeleted()
@@ -129,7 +130,7 @@ private slots:
         QPointer<DeviceAction> b = new ProbeAction(&log, "b", DeviceAction::IgnoredType);
         m_queue->addAction(a);
         m_queue->addAction(b);
-        QCOMPARE(log, (QStringList{"run a", "ignore b"}));
+        QCOMPARE(log, (QStringList {"run a", "ignore b"}));
         // Not deleted while the current pass of the event loop may still use them.
         QVERIFY(a && b);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -143,7 +144,7 @@ private slots:
         DeviceAction* a = new ProbeAction(&log, "queued");
         QVERIFY(QMetaObject::invokeMethod(m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, a)));
         QVERIFY(log.isEmpty());
-        QTRY_COMPARE(log, QStringList{"run queued"});
+        QTRY_COMPARE(log, QStringList {"run queued"});
     }
 
     // Three logins reach three hosts in the order they were added, one login command each.
@@ -155,7 +156,7 @@ private slots:
         m_queue->addAction(new LoginAction(qMakePair(QString("127.0.0.3"), QString("three"))));
         m_queue->addAction(new LoginAction(qMakePair(QString("127.0.0.2"), QString("two"))));
         m_queue->addAction(new LoginAction(qMakePair(QString("127.0.0.4"), QString("four"))));
-        QTRY_COMPARE(server.order, (QStringList{"127.0.0.3", "127.0.0.2", "127.0.0.4"}));
+        QTRY_COMPARE(server.order, (QStringList {"127.0.0.3", "127.0.0.2", "127.0.0.4"}));
         const auto login = [](const char* password) {
             return QByteArray(1, 0x01) + QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex()
                 + QByteArray::fromHex("0018");
@@ -170,11 +171,12 @@ private slots:
         CommandServer server;
         QVERIFY(server.listen(QHostAddress::AnyIPv4));
         m_manager->setCommandPort(server.serverPort());
-        m_queue->addAction(new ChangePasswordAction(std::make_tuple(QString("127.0.0.5"), QString("old"), QString("new"))));
+        m_queue->addAction(
+            new ChangePasswordAction(std::make_tuple(QString("127.0.0.5"), QString("old"), QString("new"))));
         QTRY_COMPARE(server.received.value("127.0.0.5").size(), 65);
         QCOMPARE(server.received.value("127.0.0.5"),
-                 QByteArray(1, 0x06) + QCryptographicHash::hash("old", QCryptographicHash::Md5).toHex()
-                     + QCryptographicHash::hash("new", QCryptographicHash::Md5).toHex());
+            QByteArray(1, 0x06) + QCryptographicHash::hash("old", QCryptographicHash::Md5).toHex()
+                + QCryptographicHash::hash("new", QCryptographicHash::Md5).toHex());
     }
 
     // A device deleted (by a new search) between the action's creation and its turn: the action is
@@ -192,19 +194,19 @@ private slots:
         QSignalSpy sent(m_manager, &ConnectionManager::fileSent);
         auto* device = new Device("Gone", "Gone", "SN000077", "127.0.0.9");
         device->backgroundFiles()->setPath("/nonexistent/background.jpg");
-        DeviceAction* action = background ? static_cast<DeviceAction*>(new SendBackgroundAction(device))
-                                          : new SendAction(device);
+        DeviceAction* action
+            = background ? static_cast<DeviceAction*>(new SendBackgroundAction(device)) : new SendAction(device);
         QVERIFY(!action->isIgnored());
         delete device;
         QVERIFY(action->isIgnored());
-        m_queue->addAction(action);  // would crash on the deleted record if it ran
+        m_queue->addAction(action); // would crash on the deleted record if it ran
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished[0][0].toString(), QString("SN000077"));
         QCOMPARE(finished[0][1].toBool(), false);
         QVERIFY(!finished[0][2].toString().isEmpty());
         QTest::qWait(50);
         QCOMPARE(finished.size(), 1);
-        QCOMPARE(sent.size(), 0);  // nothing was uploaded
+        QCOMPARE(sent.size(), 0); // nothing was uploaded
     }
 
     // Control packets go only to the devices still present when the action runs.

@@ -15,8 +15,7 @@
 using Triple = std::tuple<QString, QString, QString>;
 using Pair = QPair<QString, QString>;
 
-class TstDeviceManager : public QObject
-{
+class TstDeviceManager : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -86,10 +85,10 @@ void TstDeviceManager::select(int row, bool on)
 void TstDeviceManager::duplicateSerialGivesOneRecord()
 {
     Device* first = add(QStringLiteral("Stage"), QStringLiteral("SN000001"), QStringLiteral("198.18.0.10"));
-    QPointer<Device> second = new Device(QStringLiteral("Stage"), QStringLiteral("Stage"), QStringLiteral("SN000001"),
-        QStringLiteral("198.18.0.11"));
+    QPointer<Device> second = new Device(
+        QStringLiteral("Stage"), QStringLiteral("Stage"), QStringLiteral("SN000001"), QStringLiteral("198.18.0.11"));
     m_manager->addNewDevice(second);
-    QVERIFY(second.isNull());  // the second answer is dropped
+    QVERIFY(second.isNull()); // the second answer is dropped
     QCoreApplication::processEvents();
     QCOMPARE(m_model->rowCount(), 1);
     QCOMPARE(m_manager->deviceBySn("SN000001"), first);
@@ -99,7 +98,7 @@ void TstDeviceManager::duplicateSerialGivesOneRecord()
     // Shared, not copied: a tick in the model is seen by the record.
     select(0);
     QVERIFY(first->foundDevice()->isSelected);
-    QCOMPARE(m_manager->selectedDevices(), QVector<Device*>{first});
+    QCOMPARE(m_manager->selectedDevices(), QVector<Device*> {first});
 }
 
 void TstDeviceManager::selectionWalks()
@@ -125,17 +124,17 @@ void TstDeviceManager::selectionWalks()
 
     QCOMPARE(login.count(), 1);
     QCOMPARE(login.at(0).at(0).value<QVector<Triple>>(),
-        QVector<Triple>{Triple(QStringLiteral("C"), QStringLiteral("SN00000C"), QStringLiteral("198.18.0.3"))});
+        QVector<Triple> {Triple(QStringLiteral("C"), QStringLiteral("SN00000C"), QStringLiteral("198.18.0.3"))});
     QCOMPARE(password.count(), 1);
     QCOMPARE(password.at(0).at(0).value<QVector<Pair>>(),
-        (QVector<Pair>{Pair(QStringLiteral("A"), QStringLiteral("198.18.0.1")),
+        (QVector<Pair> {Pair(QStringLiteral("A"), QStringLiteral("198.18.0.1")),
             Pair(QStringLiteral("C"), QStringLiteral("198.18.0.3"))}));
     QCOMPARE(reboot.count(), 1);
     QCOMPARE(reboot.at(0).at(0).value<QVector<QString>>(),
-        (QVector<QString>{QStringLiteral("198.18.0.1"), QStringLiteral("198.18.0.3")}));
+        (QVector<QString> {QStringLiteral("198.18.0.1"), QStringLiteral("198.18.0.3")}));
     QCOMPARE(upload.count(), 1);
-    QCOMPARE(upload.at(0).at(0).value<QVector<Device*>>(), (QVector<Device*>{a, c}));
-    QCOMPARE(m_manager->selectedDevices(), (QVector<Device*>{a, c}));
+    QCOMPARE(upload.at(0).at(0).value<QVector<Device*>>(), (QVector<Device*> {a, c}));
+    QCOMPARE(m_manager->selectedDevices(), (QVector<Device*> {a, c}));
 
     // Nothing selected: every walk still answers, with an empty list.
     select(0, false);
@@ -154,13 +153,15 @@ void TstDeviceManager::findUnauthenticatedDevice()
 
     // Both flags are recorded in the order they arrive.
     QList<QPair<QString, bool>> seen;
-    connect(m_manager, &DeviceManager::selectedDevicesAuthenticated, this,
-        [&](bool v) { seen.append({QStringLiteral("authenticated"), v}); });
-    connect(m_manager, &DeviceManager::anyUnauthenticatedDeviceSelected, this,
-        [&](bool v) { seen.append({QStringLiteral("unauthenticated"), v}); });
+    connect(m_manager, &DeviceManager::selectedDevicesAuthenticated, this, [&](bool v) {
+        seen.append({QStringLiteral("authenticated"), v});
+    });
+    connect(m_manager, &DeviceManager::anyUnauthenticatedDeviceSelected, this, [&](bool v) {
+        seen.append({QStringLiteral("unauthenticated"), v});
+    });
     auto expect = [&](bool authenticated, bool unauthenticated) {
-        const QList<QPair<QString, bool>> pair{{QStringLiteral("authenticated"), authenticated},
-            {QStringLiteral("unauthenticated"), unauthenticated}};
+        const QList<QPair<QString, bool>> pair {
+            {QStringLiteral("authenticated"), authenticated}, {QStringLiteral("unauthenticated"), unauthenticated}};
         QCOMPARE(seen, pair);
         seen.clear();
     };
@@ -168,7 +169,7 @@ void TstDeviceManager::findUnauthenticatedDevice()
     m_manager->findUnauthenticatedDevice();
     expect(false, false);
 
-    select(1);  // a selection change re-evaluates by itself
+    select(1); // a selection change re-evaluates by itself
     expect(false, true);
 
     m_manager->markDeviceAsAuthenticated("SN00000B");
@@ -220,7 +221,8 @@ void TstDeviceManager::loginStateOfSelection()
         const QString arg = step.mid(1);
         const QByteArray sn = "SN0000" + arg.toLatin1();
         if (op == QLatin1Char('+')) {
-            added.append(add(arg, QString::fromLatin1(sn), QStringLiteral("198.18.0.") + QString::number(arg.at(0).unicode())));
+            added.append(
+                add(arg, QString::fromLatin1(sn), QStringLiteral("198.18.0.") + QString::number(arg.at(0).unicode())));
         } else if (op == QLatin1Char('s') || op == QLatin1Char('u')) {
             select(arg.toInt(), op == QLatin1Char('s'));
         } else if (op == QLatin1Char('l')) {
@@ -252,7 +254,8 @@ void TstDeviceManager::lookupsStayInStep()
     // Enough players that a stale index would point at the wrong record; two share an address.
     QVector<Device*> devices;
     for (int i = 0; i < 300; ++i) {
-        const QString ip = i == 299 ? QStringLiteral("198.18.1.7") : QStringLiteral("198.18.%1.%2").arg(i / 250).arg(i % 250);
+        const QString ip
+            = i == 299 ? QStringLiteral("198.18.1.7") : QStringLiteral("198.18.%1.%2").arg(i / 250).arg(i % 250);
         auto* device = new Device(QStringLiteral("P%1").arg(i), QStringLiteral("P%1").arg(i),
             QStringLiteral("S%1").arg(i, 7, 10, QLatin1Char('0')), ip);
         m_manager->addNewDevice(device);
@@ -260,7 +263,8 @@ void TstDeviceManager::lookupsStayInStep()
     }
     QTRY_COMPARE(m_model->rowCount(), 300);
     for (int i = 0; i < 299; ++i) {
-        QCOMPARE(m_manager->deviceBySn(QStringLiteral("S%1").arg(i, 7, 10, QLatin1Char('0')).toLatin1()), devices.at(i));
+        QCOMPARE(
+            m_manager->deviceBySn(QStringLiteral("S%1").arg(i, 7, 10, QLatin1Char('0')).toLatin1()), devices.at(i));
         QCOMPARE(m_manager->deviceByHost(devices.at(i)->ip()), devices.at(i));
     }
     // The first record at an address is the one found.
@@ -311,11 +315,16 @@ void TstDeviceManager::trailingSlash_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("slash") << "/home/show/download/" << "/home/show/download";
-    QTest::newRow("no slash") << "/home/show/download" << "/home/show/download";
-    QTest::newRow("two slashes lose one") << "/home/show//" << "/home/show/";
-    QTest::newRow("image file") << "/home/show/back.jpg" << "/home/show/back.jpg";
-    QTest::newRow("backslash kept") << "C:\\show\\" << "C:\\show\\";
+    QTest::newRow("slash") << "/home/show/download/"
+                           << "/home/show/download";
+    QTest::newRow("no slash") << "/home/show/download"
+                              << "/home/show/download";
+    QTest::newRow("two slashes lose one") << "/home/show//"
+                                          << "/home/show/";
+    QTest::newRow("image file") << "/home/show/back.jpg"
+                                << "/home/show/back.jpg";
+    QTest::newRow("backslash kept") << "C:\\show\\"
+                                    << "C:\\show\\";
 }
 
 void TstDeviceManager::trailingSlash()
@@ -337,9 +346,9 @@ void TstDeviceManager::trailingSlash()
     QVERIFY(a->files()->path().isEmpty());
     QVERIFY(a->backgroundFiles()->path().isEmpty());
     QCOMPARE(download.count(), 1);
-    QCOMPARE(download.at(0).at(0).value<QVector<Device*>>(), QVector<Device*>{b});
+    QCOMPARE(download.at(0).at(0).value<QVector<Device*>>(), QVector<Device*> {b});
     QCOMPARE(background.count(), 1);
-    QCOMPARE(background.at(0).at(0).value<QVector<Device*>>(), QVector<Device*>{b});
+    QCOMPARE(background.at(0).at(0).value<QVector<Device*>>(), QVector<Device*> {b});
 }
 
 void TstDeviceManager::removeAllDevices()
@@ -372,7 +381,8 @@ void TstDeviceManager::callsFromNetworkThread()
 
     QThread* gui = QThread::currentThread();
     QThread* changedOn = nullptr;
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [&] { changedOn = QThread::currentThread(); },
+    connect(
+        m_model, &QAbstractItemModel::dataChanged, this, [&] { changedOn = QThread::currentThread(); },
         Qt::DirectConnection);
 
     Device* found = nullptr;
@@ -388,11 +398,12 @@ void TstDeviceManager::callsFromNetworkThread()
     QTRY_VERIFY(a->isLoggedIn());
     QVERIFY(a->foundDevice()->connectionStatus);
     QTRY_VERIFY(changedOn);
-    QCOMPARE(changedOn, gui);  // the model is changed on its own thread only
+    QCOMPARE(changedOn, gui); // the model is changed on its own thread only
     QCOMPARE(m_model->data(m_model->index(0), FoundDeviceModel::LoggedIn), QVariant(true));
 
     QThread* resetOn = nullptr;
-    connect(m_model, &QAbstractItemModel::modelReset, this, [&] { resetOn = QThread::currentThread(); },
+    connect(
+        m_model, &QAbstractItemModel::modelReset, this, [&] { resetOn = QThread::currentThread(); },
         Qt::DirectConnection);
     worker = QThread::create([&] { m_manager->removeAllDevices(); });
     worker->start();

@@ -16,10 +16,9 @@ QSharedPointer<FoundDevice> record(const QString& name, const QString& sn)
     return fd;
 }
 
-}
+} // namespace
 
-class TstFoundDeviceModel : public QObject
-{
+class TstFoundDeviceModel : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -141,7 +140,7 @@ void TstFoundDeviceModel::setData()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex(), idx);
     QCOMPARE(changed.at(0).at(1).toModelIndex(), idx);
-    QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), QVector<int>{role});
+    QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), QVector<int> {role});
     QCOMPARE(selected.count(), role == FoundDeviceModel::IsSelected ? 1 : 0);
 }
 
@@ -222,7 +221,7 @@ void TstFoundDeviceModel::markDeviceAsAuthenticated()
     QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
     QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 1);
     QCOMPARE(changed.at(0).at(2).value<QVector<int>>(),
-        (QVector<int>{FoundDeviceModel::ConnectionStatus, FoundDeviceModel::LoggedIn}));
+        (QVector<int> {FoundDeviceModel::ConnectionStatus, FoundDeviceModel::LoggedIn}));
     QCOMPARE(m_model->data(m_model->index(1), FoundDeviceModel::LoggedIn), QVariant(true));
 }
 

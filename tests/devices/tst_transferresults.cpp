@@ -9,8 +9,7 @@
 
 // One outcome per player at the end of a transfer; a download passes only with a configuration that
 // reads correctly, and only that one is added to the list.
-class TestTransferResults : public QObject
-{
+class TestTransferResults : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
@@ -30,10 +29,10 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("transferOk");
         QTest::addColumn<bool>("passed");
-        QTest::addColumn<QString>("added");  // name of the added configuration, empty: none
+        QTest::addColumn<QString>("added"); // name of the added configuration, empty: none
 
-        const QString good = file(QStringLiteral("good.ini"),
-            "[General]\ndevname=Foyer\nchannel=7\n[playlist]\nsize=1\n1\\track=clip.mp4\n");
+        const QString good = file(
+            QStringLiteral("good.ini"), "[General]\ndevname=Foyer\nchannel=7\n[playlist]\nsize=1\n1\\track=clip.mp4\n");
         const QString broken = file(QStringLiteral("broken.ini"), "[General\ndevname=Foyer\n\x01\x02");
         const QString empty = file(QStringLiteral("empty.ini"), "");
         QTest::newRow("read") << true << good << true << true << "Foyer";

@@ -54,10 +54,9 @@ QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
-}
+} // namespace
 
-class TestConnectionManager : public QObject
-{
+class TestConnectionManager : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestServices> m_services;
@@ -134,13 +133,13 @@ class TestConnectionManager : public QObject
 
     void setTimeouts(int connectMs, int replyMs, int ftpMs)
     {
-        QMetaObject::invokeMethod(m_manager, [=] { m_manager->setTimeouts(connectMs, replyMs, ftpMs); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_manager, [=] { m_manager->setTimeouts(connectMs, replyMs, ftpMs); }, Qt::BlockingQueuedConnection);
     }
 
     // Eight players of serial numbers `prefix` + 00..07, logged in; `change` may alter a profile.
-    QStringList eightPlayers(PlayerEmulator& emu, const QString& prefix,
-                             const std::function<void(int, PlayerEmulator::Player&)>& change)
+    QStringList eightPlayers(
+        PlayerEmulator& emu, const QString& prefix, const std::function<void(int, PlayerEmulator::Player&)>& change)
     {
         for (int i = 0; i < 8; ++i) {
             PlayerEmulator::Player p;
@@ -433,10 +432,10 @@ private slots:
         SignalRecorder finished(m_manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
         SignalRecorder sent(m_manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
         SignalRecorder progress(m_manager, &ConnectionManager::ftpTransferProgress, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(m_queue, "addAction", Qt::QueuedConnection,
-                                  Q_ARG(DeviceAction*, new SendAction(device(sn))));
+        QMetaObject::invokeMethod(
+            m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, new SendAction(device(sn))));
         QVERIFY(finished.wait(20000));
-        QCOMPARE(finished[0], (QVariantList{sn, true, QString()}));
+        QCOMPARE(finished[0], (QVariantList {sn, true, QString()}));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0][0].toBool(), true);
         QVERIFY(!progress.isEmpty());
@@ -465,7 +464,7 @@ private slots:
         QVERIFY(lastStore < finishing[0].value("seq").toInt());
         // The pause between the announcement and the FTP connection.
         QVERIFY2(ftpConnect[0].value("t").toDouble() - starting[0].value("t").toDouble() >= 0.095,
-                 qPrintable(QString::number(ftpConnect[0].value("t").toDouble() - starting[0].value("t").toDouble())));
+            qPrintable(QString::number(ftpConnect[0].value("t").toDouble() - starting[0].value("t").toDouble())));
         const QDir home(emu.homeDir(sn));
         for (int i = 0; i < contents.size(); ++i)
             QCOMPARE(readAll(home.filePath(QStringLiteral("c%1-clip%2.mp4").arg(m_configs).arg(i))), contents[i]);
@@ -494,13 +493,13 @@ private slots:
         SignalRecorder sent(m_manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
         m_queue->addAction(new SendAction(device(sn)));
         QVERIFY(finished.wait(10000));
-        QCOMPARE(finished[0], (QVariantList{sn, true, QString()}));
+        QCOMPARE(finished[0], (QVariantList {sn, true, QString()}));
         QCOMPARE(sent.size(), 1);
         QVERIFY(emu.waitForEvent(sn, "tcp", "set-label"));
         const auto label = emu.events(sn, "tcp", "set-label");
         QCOMPARE(label.size(), 1);
         QCOMPARE(label[0].value("hex").toString().toUtf8(),
-                 (QByteArray::fromHex("022c00") + "Foyer east" + QByteArray(23, '\0')).toHex());
+            (QByteArray::fromHex("022c00") + "Foyer east" + QByteArray(23, '\0')).toHex());
         QCOMPARE(emu.events(sn, "ftp", "connect").size(), 0);
         QCOMPARE(emu.events(sn, "tcp", "upload-starting").size(), 0);
         expectNoMore(finished, 1);
@@ -527,10 +526,10 @@ private slots:
         device(sn)->backgroundFiles()->setPath(image);
         SignalRecorder finished(m_manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
         SignalRecorder sent(m_manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(m_queue, "addAction", Qt::QueuedConnection,
-                                  Q_ARG(DeviceAction*, new SendBackgroundAction(device(sn))));
+        QMetaObject::invokeMethod(
+            m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, new SendBackgroundAction(device(sn))));
         QVERIFY(finished.wait(15000));
-        QCOMPARE(finished[0], (QVariantList{sn, true, QString()}));
+        QCOMPARE(finished[0], (QVariantList {sn, true, QString()}));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(readAll(QDir(emu.homeDir(sn)).filePath("SKINDEFAULT.jpg")), bytes);
         QCOMPARE(emu.events(sn, "tcp", "upload-finished").size(), 1);
@@ -568,17 +567,17 @@ private slots:
             const int before = finished.size();
             m_queue->addAction(new ReceiveAction(emu.address(sn)));
             QTRY_COMPARE_WITH_TIMEOUT(finished.size(), before + 1, 15000);
-            QCOMPARE(finished.last(), (QVariantList{sn, true, QString()}));
+            QCOMPARE(finished.last(), (QVariantList {sn, true, QString()}));
         }
         QCOMPARE(configs.size(), 3);
-        QCOMPARE(configs[0], (QVariantList{true, target + "/Stage/config.ini"}));
-        QCOMPARE(configs[1], (QVariantList{true, target + "/SN000082/config.ini"}));
-        QCOMPARE(configs[2], (QVariantList{true, target + "/Stage(1)/config.ini"}));
+        QCOMPARE(configs[0], (QVariantList {true, target + "/Stage/config.ini"}));
+        QCOMPARE(configs[1], (QVariantList {true, target + "/SN000082/config.ini"}));
+        QCOMPARE(configs[2], (QVariantList {true, target + "/Stage(1)/config.ini"}));
         QCOMPARE(readAll(target + "/Stage/a.mp4"), pattern(70000, 1));
         QCOMPARE(readAll(target + "/Stage/config.ini"), playerIni("Stage"));
         QCOMPARE(readAll(target + "/SN000082/config.ini"), playerIni("x"));
         // Nothing beside the chosen folder.
-        QCOMPARE(QDir(outer.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"downloads"});
+        QCOMPARE(QDir(outer.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList {"downloads"});
         expectNoMore(finished, 3);
     }
 
@@ -589,9 +588,9 @@ private slots:
         PlayerEmulator emu;
         const int rejecting = 5;
         const QStringList serials = eightPlayers(emu, "SNP1", [](int i, PlayerEmulator::Player& p) {
-            p.ftpRate = 2e6;  // slow players, as in the field: the transfers overlap
+            p.ftpRate = 2e6; // slow players, as in the field: the transfers overlap
             if (i == rejecting)
-                p.faults = QJsonObject{{"reject_uploads", true}};
+                p.faults = QJsonObject {{"reject_uploads", true}};
         });
         QCOMPARE(serials.size(), 8);
         QMap<QString, int> configOf;
@@ -614,7 +613,7 @@ private slots:
         QMap<QString, QVariantList> outcomes;
         for (int i = 0; i < finished.size(); ++i)
             outcomes.insert(finished[i][0].toString(), finished[i]);
-        QCOMPARE(outcomes.keys(), serials);  // one each, for every player
+        QCOMPARE(outcomes.keys(), serials); // one each, for every player
         for (int i = 0; i < 8; ++i) {
             const QVariantList& outcome = outcomes.value(serials[i]);
             QCOMPARE(outcome[1].toBool(), i != rejecting);
@@ -640,8 +639,8 @@ private slots:
                 QVERIFY2(from < c.value("seq").toInt() && c.value("seq").toInt() < to, qPrintable(sn));
             }
             const int n = configOf.value(sn);
-            const QStringList own{"config.ini", QStringLiteral("c%1-clip0.mp4").arg(n),
-                                  QStringLiteral("c%1-clip1.mp4").arg(n)};
+            const QStringList own {
+                "config.ini", QStringLiteral("c%1-clip0.mp4").arg(n), QStringLiteral("c%1-clip1.mp4").arg(n)};
             QCOMPARE(stored, own);
             const QDir home(emu.homeDir(sn));
             QStringList there = home.entryList(QDir::Files);
@@ -661,7 +660,8 @@ private slots:
                     total = progress[i][2].toLongLong();
                 }
             }
-            QVERIFY2(total >= 2 * 300 * 1024 && done == total, qPrintable(QStringLiteral("%1 %2 %3").arg(sn).arg(done).arg(total)));
+            QVERIFY2(total >= 2 * 300 * 1024 && done == total,
+                qPrintable(QStringLiteral("%1 %2 %3").arg(sn).arg(done).arg(total)));
         }
         QCOMPARE(mostAtOnce(emu, serials), 4);
         expectNoMore(finished, 8);
@@ -704,7 +704,7 @@ private slots:
         QCOMPARE(outcomes.value(serials[0])[1].toBool(), false);
         QVERIFY(!outcomes.value(serials[0])[2].toString().isEmpty());
         for (const QString& sn : serials.mid(1)) {
-            QCOMPARE(outcomes.value(sn), (QVariantList{sn, true, QString()}));
+            QCOMPARE(outcomes.value(sn), (QVariantList {sn, true, QString()}));
             QCOMPARE(emu.events(sn, "tcp", "upload-accepted").size(), 1);
         }
         expectNoMore(finished, 4);
@@ -735,12 +735,14 @@ private slots:
         }
         m_manager->setParallelTransfers(4);
         SignalRecorder ends(this);
-        ends.record(m_manager, &ConnectionManager::configDownloaded,
-                    [](bool ok, QString path) { return QStringLiteral("config %1 %2").arg(ok).arg(path); },
-                    Qt::QueuedConnection);
-        ends.record(m_manager, &ConnectionManager::transferFinished,
-                    [](QString sn, bool ok, QString) { return QStringLiteral("end %1 %2").arg(sn).arg(ok); },
-                    Qt::QueuedConnection);
+        ends.record(
+            m_manager, &ConnectionManager::configDownloaded,
+            [](bool ok, QString path) { return QStringLiteral("config %1 %2").arg(ok).arg(path); },
+            Qt::QueuedConnection);
+        ends.record(
+            m_manager, &ConnectionManager::transferFinished,
+            [](QString sn, bool ok, QString) { return QStringLiteral("end %1 %2").arg(sn).arg(ok); },
+            Qt::QueuedConnection);
         for (const QString& sn : serials)
             m_queue->addAction(new ReceiveAction(emu.address(sn)));
         QVERIFY(ends.waitFor(8, 20000));
@@ -752,11 +754,11 @@ private slots:
             QCOMPARE(ends.lines()[i], QStringLiteral("config 1 %1/Stage %2/config.ini").arg(target.path()).arg(n));
             names << QStringLiteral("Stage %1").arg(n);
             const QDir folder(target.filePath(names.last()));
-            QCOMPARE(folder.entryList(QDir::Files), (QStringList{QStringLiteral("clip%1.mp4").arg(n), "config.ini"}));
+            QCOMPARE(folder.entryList(QDir::Files), (QStringList {QStringLiteral("clip%1.mp4").arg(n), "config.ini"}));
             QCOMPARE(readAll(folder.filePath(QStringLiteral("clip%1.mp4").arg(n))), pattern(400000, char(n)));
         }
         names.sort();
-        QCOMPARE(names, (QStringList{"Stage 0", "Stage 1", "Stage 2", "Stage 3"}));
+        QCOMPARE(names, (QStringList {"Stage 0", "Stage 1", "Stage 2", "Stage 3"}));
         QCOMPARE(mostAtOnceDownloading(emu, serials), 4);
     }
 
@@ -765,9 +767,7 @@ private slots:
     void cancelWithFourRunning()
     {
         PlayerEmulator emu;
-        const QStringList serials = eightPlayers(emu, "SNP2", [](int, PlayerEmulator::Player& p) {
-            p.ftpRate = 1e6;
-        });
+        const QStringList serials = eightPlayers(emu, "SNP2", [](int, PlayerEmulator::Player& p) { p.ftpRate = 1e6; });
         QCOMPARE(serials.size(), 8);
         const QString config = makeConfiguration(1, 4 * 1024 * 1024);
         for (const QString& sn : serials)
@@ -826,15 +826,23 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("plain") << "Stage left" << "Stage left";
-        QTest::newRow("parent") << ".." << "SN1";
-        QTest::newRow("current") << "." << "SN1";
-        QTest::newRow("dots") << "..." << "SN1";
-        QTest::newRow("escape") << "../escaped" << "SN1";
-        QTest::newRow("backslash") << "..\\x" << "SN1";
-        QTest::newRow("absolute") << "/etc" << "SN1";
+        QTest::newRow("plain") << "Stage left"
+                               << "Stage left";
+        QTest::newRow("parent") << ".."
+                                << "SN1";
+        QTest::newRow("current") << "."
+                                 << "SN1";
+        QTest::newRow("dots") << "..."
+                              << "SN1";
+        QTest::newRow("escape") << "../escaped"
+                                << "SN1";
+        QTest::newRow("backslash") << "..\\x"
+                                   << "SN1";
+        QTest::newRow("absolute") << "/etc"
+                                  << "SN1";
         QTest::newRow("control") << QString("a\nb") << "SN1";
-        QTest::newRow("empty") << "" << "SN1";
+        QTest::newRow("empty") << ""
+                               << "SN1";
         QTest::newRow("Polish") << QString::fromUtf8("Scena główna") << QString::fromUtf8("Scena główna");
     }
     void downloadFolderNames()
@@ -881,8 +889,8 @@ private slots:
         setTimeouts(1500, 1500, 3000);
 
         const bool download = kind == "noconfig" || kind == "downloaddrop";
-        const QString config = makeConfiguration(2, kind == "dropped" || kind == "search" || kind == "cancel"
-                                                     ? 4 * 1024 * 1024 : 10000);
+        const QString config
+            = makeConfiguration(2, kind == "dropped" || kind == "search" || kind == "cancel" ? 4 * 1024 * 1024 : 10000);
         Device* d = device(sn);
         d->foundDevice()->newConfiguration = config;
         const QString downloads = m_media.filePath(kind);
@@ -921,7 +929,7 @@ private slots:
         else
             m_queue->addAction(new SendAction(d));
         if (kind == "search" || kind == "cancel") {
-            QVERIFY(emu.waitForEvent(sn, "ftp", "file-received"));  // part-way
+            QVERIFY(emu.waitForEvent(sn, "ftp", "file-received")); // part-way
             if (kind == "search")
                 QMetaObject::invokeMethod(m_manager, "searchDevices", Qt::QueuedConnection);
             else
@@ -965,7 +973,7 @@ private slots:
         d->foundDevice()->newConfiguration = "UNSELECTED";
         m_queue->addAction(new SendAction(d));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
-        QCOMPARE(finished[1], (QVariantList{expectSn, true, QString()}));
+        QCOMPARE(finished[1], (QVariantList {expectSn, true, QString()}));
     }
 };
 

@@ -14,17 +14,16 @@
 
 #include <QQmlContext>
 #include <QQmlProperty>
-#include <QScrollArea>
-#include <QStandardPaths>
 #include <QQuickItem>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <QtTest>
 
 // The device list scene as the main window shows it: FoundDevices.qml in a QmlListView over the
 // found-device model, with the configuration list behind each row's combo box.
-class TstFoundDevices : public QObject
-{
+class TstFoundDevices : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -168,9 +167,9 @@ void TstFoundDevices::sceneLoadsWithHeader()
                            .arg(header->height())
                            .arg(item->implicitHeight())));
     }
-    QCOMPARE(texts, (QStringList{QStringLiteral("Device"), QStringLiteral("New Configuration"),
-                        QStringLiteral("New Device Label"), QStringLiteral("New DMX address"),
-                        QStringLiteral("Network Settings"), QStringLiteral("Status")}));
+    QCOMPARE(texts,
+        (QStringList {QStringLiteral("Device"), QStringLiteral("New Configuration"), QStringLiteral("New Device Label"),
+            QStringLiteral("New DMX address"), QStringLiteral("Network Settings"), QStringLiteral("Status")}));
 }
 
 void TstFoundDevices::newRowStartsUnselected()
@@ -179,8 +178,8 @@ void TstFoundDevices::newRowStartsUnselected()
     addConfig(QStringLiteral("Foyer"));
     Device* device = addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
 
-    QCOMPARE(comboEntries(0), (QStringList{QStringLiteral("UNSELECTED"), QStringLiteral("Stage"),
-                                  QStringLiteral("Foyer")}));
+    QCOMPARE(comboEntries(0),
+        (QStringList {QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer")}));
     QCOMPARE(combo(0)->property("currentIndex").toInt(), 0);
     QCOMPARE(device->foundDevice()->newConfiguration, QStringLiteral("UNSELECTED"));
 }
@@ -194,7 +193,7 @@ void TstFoundDevices::comboFollowsConfigurationList()
 
     m_configs->setCurrentIndex(1);
     m_configs->setCurrentItemDeviceName(QStringLiteral("Foyer 2"));
-    const QStringList renamed{QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer 2")};
+    const QStringList renamed {QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer 2")};
     QCOMPARE(comboEntries(0), renamed);
     QCOMPARE(comboEntries(1), renamed);
 
@@ -204,7 +203,7 @@ void TstFoundDevices::comboFollowsConfigurationList()
 
     m_configs->setCurrentIndex(0);
     m_configs->removeCurrentConfig();
-    const QStringList removed{QStringLiteral("UNSELECTED"), QStringLiteral("Foyer 2"), QStringLiteral("Bar")};
+    const QStringList removed {QStringLiteral("UNSELECTED"), QStringLiteral("Foyer 2"), QStringLiteral("Bar")};
     QCOMPARE(comboEntries(0), removed);
     QCOMPARE(comboEntries(1), removed);
 
@@ -248,7 +247,7 @@ void TstFoundDevices::chosenConfigurationStaysWithItsName()
     // The chosen one goes: the row falls back to no configuration.
     m_configs->setCurrentIndex(0);
     m_configs->removeCurrentConfig();
-    QCOMPARE(comboEntries(0), QStringList{QStringLiteral("UNSELECTED")});
+    QCOMPARE(comboEntries(0), QStringList {QStringLiteral("UNSELECTED")});
     QCOMPARE(box->property("currentText").toString(), QStringLiteral("UNSELECTED"));
     QCOMPARE(fd->newConfiguration, QStringLiteral("UNSELECTED"));
 }
@@ -290,7 +289,7 @@ void TstFoundDevices::tickingSelects()
     click(rowItems(1).at(0));
     QVERIFY(second->foundDevice()->isSelected);
     QCOMPARE(m_deviceManager->selectedModel()->rowCount(), 1);
-    QCOMPARE(m_deviceManager->selectedDevices(), QVector<Device*>{second});
+    QCOMPARE(m_deviceManager->selectedDevices(), QVector<Device*> {second});
     QCOMPARE(login.count(), 1);
     QCOMPARE(login.at(0).at(0).toBool(), true);
 
@@ -335,8 +334,8 @@ void TstFoundDevices::labelAndDmxEdits()
     QCOMPARE(device->foundDevice()->deviceName, QStringLiteral("Player 1"));
 
     // The up button of the spin box writes the DMX address.
-    QTest::mouseClick(m_view, Qt::LeftButton, {},
-        spin->mapToScene(QPointF(spin->width() - 15, spin->height() / 4)).toPoint());
+    QTest::mouseClick(
+        m_view, Qt::LeftButton, {}, spin->mapToScene(QPointF(spin->width() - 15, spin->height() / 4)).toPoint());
     QCOMPARE(device->foundDevice()->newDmx, 13);
 }
 
@@ -376,10 +375,9 @@ void TstFoundDevices::polishTexts()
     addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
 
     QQuickItem* header = m_view->rootObject()->childItems().at(0)->property("headerItem").value<QQuickItem*>();
-    QCOMPARE(header->childItems().at(0)->childItems().at(1)->property("text").toString(),
-        QStringLiteral("Urządzenie"));
-    QCOMPARE(header->childItems().at(0)->childItems().at(4)->property("text").toString(),
-        QStringLiteral("Nowy adres DMX"));
+    QCOMPARE(header->childItems().at(0)->childItems().at(1)->property("text").toString(), QStringLiteral("Urządzenie"));
+    QCOMPARE(
+        header->childItems().at(0)->childItems().at(4)->property("text").toString(), QStringLiteral("Nowy adres DMX"));
     QCOMPARE(rowItems(0).at(5)->property("text").toString(), QStringLiteral("Sieć"));
     QCOMPARE(rowItems(0).at(6)->property("text").toString(), QStringLiteral("Rozłączony"));
     QCoreApplication::removeTranslator(&translator);
@@ -424,7 +422,7 @@ void TstFoundDevices::hundredPlayersKeepTheirRows()
 {
     addConfig(QStringLiteral("Stage"));
     addConfig(QStringLiteral("Foyer"));
-    const QStringList choices{QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer")};
+    const QStringList choices {QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer")};
     for (int i = 0; i < 100; ++i) {
         m_deviceManager->addNewDevice(new Device(QStringLiteral("Player %1").arg(i), QStringLiteral("Player %1").arg(i),
             QStringLiteral("SN%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("198.18.0.%1").arg(10 + i)));
@@ -456,7 +454,7 @@ void TstFoundDevices::hundredPlayersKeepTheirRows()
     for (int pass = 0; pass < 2; ++pass) {
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QTRY_COMPARE(rowItems(99).size(), 7);
-        QTRY_VERIFY(rowItems(0).isEmpty());  // the first rows are gone
+        QTRY_VERIFY(rowItems(0).isEmpty()); // the first rows are gone
         checkRow(99);
         checkRow(97);
         QCOMPARE(header->mapToScene(QPointF(0, 0)).y(), 0.0);
@@ -471,7 +469,8 @@ void TstFoundDevices::hundredPlayersKeepTheirRows()
     }
     for (int i = 0; i < 100; ++i) {
         QCOMPARE(m_model->data(m_model->index(i), FoundDeviceModel::NewConfiguration).toString(), expected(i));
-        QCOMPARE(m_model->data(m_model->index(i), FoundDeviceModel::NewLabel).toString(), QStringLiteral("Label %1").arg(i));
+        QCOMPARE(
+            m_model->data(m_model->index(i), FoundDeviceModel::NewLabel).toString(), QStringLiteral("Label %1").arg(i));
         QCOMPARE(m_model->data(m_model->index(i), FoundDeviceModel::NewDmx).toInt(), i + 1);
     }
 }
@@ -482,7 +481,8 @@ void TstFoundDevices::rowShowsWhichPlayerItIs()
 {
     addDevice(QStringLiteral("Stage"), QStringLiteral("RY000007"));
     const QString longName = QStringLiteral("Main stage, left tower, upper projector");
-    m_deviceManager->addNewDevice(new Device(longName, longName, QStringLiteral("RY000008"), QStringLiteral("198.18.0.1")));
+    m_deviceManager->addNewDevice(
+        new Device(longName, longName, QStringLiteral("RY000008"), QStringLiteral("198.18.0.1")));
     QTRY_COMPARE(rowItems(1).size(), 7);
 
     QQuickItem* shortName = rowItems(0).at(1);
@@ -550,7 +550,7 @@ void TstFoundDevices::rowsOutOfViewFollowTheConfigurationList()
     }
     QTRY_COMPARE(m_model->rowCount(), 60);
     QTRY_COMPARE(rowItems(0).size(), 7);
-    const QStringList chosen{QStringLiteral("Stage"), QStringLiteral("Foyer"), QStringLiteral("Bar")};
+    const QStringList chosen {QStringLiteral("Stage"), QStringLiteral("Foyer"), QStringLiteral("Bar")};
     for (int i = 0; i < 60; ++i)
         m_model->setData(m_model->index(i), chosen[i % 3], FoundDeviceModel::NewConfiguration);
     QVERIFY(rowItems(59).isEmpty());
@@ -558,8 +558,8 @@ void TstFoundDevices::rowsOutOfViewFollowTheConfigurationList()
     m_configs->setCurrentIndex(1);
     m_configs->setCurrentItemDeviceName(QStringLiteral("Foyer 2"));
     m_configs->setCurrentIndex(0);
-    m_configs->removeCurrentConfig();  // Stage
-    const QStringList now{QStringLiteral("UNSELECTED"), QStringLiteral("Foyer 2"), QStringLiteral("Bar")};
+    m_configs->removeCurrentConfig(); // Stage
+    const QStringList now {QStringLiteral("UNSELECTED"), QStringLiteral("Foyer 2"), QStringLiteral("Bar")};
     for (int i = 0; i < 60; ++i)
         QCOMPARE(m_model->data(m_model->index(i), FoundDeviceModel::NewConfiguration).toString(), now[i % 3]);
 

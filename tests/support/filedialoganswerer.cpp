@@ -32,7 +32,7 @@ void FileDialogAnswerer::poll()
     // selectFile leaves the name field alone while it has the focus; the dialog reads that field.
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         name->setText(answer);
-    QMetaObject::invokeMethod(dialog, "accept");  // protected in QFileDialog, a slot all the same
-    if (dialog->isVisible())  // the dialog refused the answer (no such file): do not hang the test
+    QMetaObject::invokeMethod(dialog, "accept"); // protected in QFileDialog, a slot all the same
+    if (dialog->isVisible()) // the dialog refused the answer (no such file): do not hang the test
         dialog->reject();
 }

@@ -8,8 +8,7 @@
 
 // Answers the framework's own (non-native) file dialogs that a test provokes: each dialog that comes
 // up is recorded, then given the next answer (a path to choose, or an empty text to cancel).
-class FileDialogAnswerer : public QObject
-{
+class FileDialogAnswerer : public QObject {
     Q_OBJECT
 public:
     struct Question {

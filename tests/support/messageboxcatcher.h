@@ -8,15 +8,14 @@
 
 // Answers the modal message boxes a test provokes: every box that comes up is recorded and
 // answered with a chosen button, so the real dialog code runs without blocking the test.
-class MessageBoxCatcher : public QObject
-{
+class MessageBoxCatcher : public QObject {
     Q_OBJECT
 public:
     struct Box {
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QStringList buttons;  // button texts in layout order
+        QStringList buttons; // button texts in layout order
         int buttonCount = 0;
     };
 

@@ -29,11 +29,11 @@ struct Question {
 struct Site {
     explicit Site(const QString& dataDir)
     {
-        w.setFileChooser([this](MainWindow::FileQuestion kind, const QString& caption, const QString& dir,
-                             const QString& filter) {
-            questions.append({kind, caption, dir, filter});
-            return answers.isEmpty() ? QStringList() : answers.takeFirst();
-        });
+        w.setFileChooser(
+            [this](MainWindow::FileQuestion kind, const QString& caption, const QString& dir, const QString& filter) {
+                questions.append({kind, caption, dir, filter});
+                return answers.isEmpty() ? QStringList() : answers.takeFirst();
+            });
         store = AppSetup::keepConfigurations(&w, dataDir);
     }
     void click(const char* button) { w.findChild<QPushButton*>(button)->click(); }
@@ -53,12 +53,11 @@ QStringList playlistOf(const RyConfig* c)
     return c ? c->tracks() : QStringList {"<none>"};
 }
 
-}
+} // namespace
 
 // Nothing of the user's work is lost: configurations survive a restart, removing one is confirmed,
 // and saving to a file lands where Open finds it.
-class TestKeepingWork : public QObject
-{
+class TestKeepingWork : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -179,7 +178,7 @@ private slots:
         Site s(m_data->path());
         s.click("pBAddConfig");
         s.click("pBDelConfig");
-        QCOMPARE(catcher.count(), 0);  // nothing selected: nothing to ask about
+        QCOMPARE(catcher.count(), 0); // nothing selected: nothing to ask about
         s.click("pBAddConfig");
         s.select(1);
         s.widget<QLineEdit>("lEDevName")->setText("Stage <b>left</b>");
@@ -224,7 +223,7 @@ private slots:
         s.answers << QStringList {target.filePath("hall.cfg")};
         s.click("pBSaveConfig");
         QCOMPARE(s.questions[1].directory, target.filePath("Hall 2.1.ini"));
-        QVERIFY(QFile::exists(target.filePath("hall.cfg")));  // a chosen extension is kept
+        QVERIFY(QFile::exists(target.filePath("hall.cfg"))); // a chosen extension is kept
 
         s.click("pBOpenConfig");
         QCOMPARE(s.questions[2].kind, MainWindow::FileQuestion::OpenFile);
@@ -246,7 +245,8 @@ private slots:
         w.findChild<QListView*>("lWConfigs")->setCurrentIndex(list->index(0));
         // Start the dialog in the target folder: open a file there first.
         w.setFileChooser([&](MainWindow::FileQuestion kind, const QString&, const QString&, const QString&) {
-            return kind == MainWindow::FileQuestion::OpenFile ? QStringList {target.filePath("old.ini")} : QStringList();
+            return kind == MainWindow::FileQuestion::OpenFile ? QStringList {target.filePath("old.ini")}
+                                                              : QStringList();
         });
         w.findChild<QPushButton*>("pBOpenConfig")->click();
         w.setFileChooser({});

@@ -18,6 +18,7 @@
 #include "settingsfixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDial>
 #include <QDir>
@@ -29,7 +30,6 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QCheckBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,8 +45,7 @@ QString md5Hex(const QString& text)
 
 // Answers the modal dialogs the window opens (login, password, network, control, background): each
 // one that comes up is recorded by class and title and handed to the handler for its class.
-class ModalAnswerer : public QObject
-{
+class ModalAnswerer : public QObject {
 public:
     using Handler = std::function<void(QDialog*)>;
     struct Seen {
@@ -87,10 +86,9 @@ void press(QWidget* parent, const char* name)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-}
+} // namespace
 
-class TestMainWindowPlayers : public QObject
-{
+class TestMainWindowPlayers : public QObject {
     Q_OBJECT
 
     SettingsFixture m_settings;
@@ -121,10 +119,7 @@ class TestMainWindowPlayers : public QObject
         search();
         QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), m_serials.size(), 10000);
     }
-    void search()
-    {
-        press(m_window.get(), "pBSearch");
-    }
+    void search() { press(m_window.get(), "pBSearch"); }
     void select(const QStringList& chosen)
     {
         for (int row = 0; row < model()->rowCount(); ++row) {
@@ -248,7 +243,7 @@ private slots:
         for (int row = 0; row < model()->rowCount(); ++row)
             names << model()->data(model()->index(row), FoundDeviceModel::DeviceName).toString();
         names.sort();
-        QCOMPARE(names, (QStringList{"Foyer", "RY512-003", "Stage left"}));
+        QCOMPARE(names, (QStringList {"Foyer", "RY512-003", "Stage left"}));
         for (const QString& sn : m_serials)
             QCOMPARE(device(sn)->ip(), m_emu->address(sn));
 
@@ -257,8 +252,8 @@ private slots:
         search();
         auto* wait = m_window->findChild<QDialog*>("searchWaitDialog");
         QVERIFY(wait);
-        for (const char* name : {"pbLogin", "pbPassword", "pBUpload", "pBDownloadwFiles", "pBControl", "pBReboot",
-                 "pBSetbackground"})
+        for (const char* name :
+            {"pbLogin", "pbPassword", "pBUpload", "pBDownloadwFiles", "pBControl", "pBReboot", "pBSetbackground"})
             QVERIFY2(!button(name)->isEnabled(), name);
         QVERIFY(button("pBSearch")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 3, 10000);
@@ -288,8 +283,8 @@ private slots:
             titles << seen.title;
         QStringList expected;
         for (int row = 0; row < 3; ++row)
-            expected << QStringLiteral("Login to device: %1").arg(model()->data(model()->index(row),
-                FoundDeviceModel::DeviceName).toString());
+            expected << QStringLiteral("Login to device: %1")
+                            .arg(model()->data(model()->index(row), FoundDeviceModel::DeviceName).toString());
         QCOMPARE(titles, expected);
         // The password sent is the serial number the default button filled in; the cancelled one sent none.
         const QString first = model()->serialNumber(0);
@@ -390,13 +385,14 @@ private slots:
         login(m_serials);
         // The network dialog stays open 5 s, past the search that the reboot asks for 3 s after its answer.
         m_answerer->on("RykNetworkConfig", [](QDialog* d) {
-            QTimer::singleShot(5000, d, [d] { QTest::mouseClick(d->findChild<QPushButton*>("CancelButton"), Qt::LeftButton); });
+            QTimer::singleShot(
+                5000, d, [d] { QTest::mouseClick(d->findChild<QPushButton*>("CancelButton"), Qt::LeftButton); });
         });
         press(m_window.get(), "pBReboot");
         QVERIFY(m_emu->waitForEvent(sn, "tcp", "reboot-accepted", 10000));
         const double acknowledged = eventTime(m_emu->events(sn, "tcp", "reboot-accepted").first());
         emit model()->networkBtnClicked(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_answerer->seen.size(), 2, 5000);  // the login dialog, then this one
+        QTRY_COMPARE_WITH_TIMEOUT(m_answerer->seen.size(), 2, 5000); // the login dialog, then this one
         QTRY_VERIFY_WITH_TIMEOUT(!searchesAfter(sn, acknowledged).isEmpty(), 15000);
         const double delay = searchesAfter(sn, acknowledged).first() - acknowledged;
         QVERIFY2(delay > 4.5, qPrintable(QString::number(delay)));
@@ -440,7 +436,7 @@ private slots:
         press(m_window.get(), "pBUpload");
         QVERIFY(dialogue());
         QVERIFY(m_window->transferActive());
-        QCOMPARE(finishDialogue(2), (QStringList{"passed", "passed"}));
+        QCOMPARE(finishDialogue(2), (QStringList {"passed", "passed"}));
 
         // Files and a config.ini with bare names on the first player.
         const QDir home(m_emu->homeDir(m_serials[0]));
@@ -485,7 +481,7 @@ private slots:
         });
         press(m_window.get(), "pBSetbackground");
         QTRY_VERIFY_WITH_TIMEOUT(dialogue(), 5000);
-        QCOMPARE(finishDialogue(1), QStringList{"passed"});
+        QCOMPARE(finishDialogue(1), QStringList {"passed"});
         const auto received = m_emu->events(m_serials[0], "ftp", "file-received");
         QCOMPARE(received.size(), 1);
         QCOMPARE(received.first().value("name").toString(), QStringLiteral("SKINDEFAULT.jpg"));
@@ -514,7 +510,7 @@ private slots:
         press(m_window.get(), "pBDownloadwFiles");
         QTRY_VERIFY_WITH_TIMEOUT(dialogue(), 5000);
         QCOMPARE(files.questions().first().title, QStringLiteral("Choose dir"));
-        QCOMPARE(finishDialogue(2), (QStringList{"passed", "passed"}));
+        QCOMPARE(finishDialogue(2), (QStringList {"passed", "passed"}));
 
         // Two players of one name: each gets a folder of its own with its own files.
         const QStringList folders = QDir(target.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -522,13 +518,13 @@ private slots:
         QSet<qint64> sizes;
         for (const QString& folder : folders)
             sizes << QFileInfo(QDir(target.filePath(folder)).filePath("a.mp4")).size();
-        QCOMPARE(sizes, (QSet<qint64>{2048, 4096}));
+        QCOMPARE(sizes, (QSet<qint64> {2048, 4096}));
         // Both configurations were read and added.
         ConfigFilesList* list = ConfigFilesList::instance();
         QCOMPARE(list->rowCount(), configs + 2);
-        QStringList names{list->at(configs)->deviceName(), list->at(configs + 1)->deviceName()};
+        QStringList names {list->at(configs)->deviceName(), list->at(configs + 1)->deviceName()};
         names.sort();
-        QCOMPARE(names, (QStringList{"Left show", "Right show"}));
+        QCOMPARE(names, (QStringList {"Left show", "Right show"}));
         // No search after a download.
         const int before = m_emu->events(m_serials[0], "discovery", "request").size();
         QTest::qWait(3500);
@@ -539,15 +535,15 @@ private slots:
     {
         start({PlayerEmulator::Player(), PlayerEmulator::Player(), PlayerEmulator::Player()});
         login(m_serials);
-        QMetaObject::invokeMethod(ConnectionManager::instance(), [] {
-            ConnectionManager::instance()->setTimeouts(2000, 2000, 5000);
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            ConnectionManager::instance(), [] { ConnectionManager::instance()->setTimeouts(2000, 2000, 5000); },
+            Qt::BlockingQueuedConnection);
         QTemporaryDir media;
         addConfiguration(QStringLiteral("Show"), {1000}, media);
         for (const QString& sn : m_serials)
             choose(sn, QStringLiteral("Show"));
-        QVERIFY(m_emu->setFaults(m_serials[0], QJsonObject{{"no_answer", true}}));
-        QVERIFY(m_emu->setFaults(m_serials[1], QJsonObject{{"reject_uploads", true}}));
+        QVERIFY(m_emu->setFaults(m_serials[0], QJsonObject {{"no_answer", true}}));
+        QVERIFY(m_emu->setFaults(m_serials[1], QJsonObject {{"reject_uploads", true}}));
         press(m_window.get(), "pBUpload");
         QStringList expected;
         for (int row = 0; row < 3; ++row) {
@@ -584,14 +580,15 @@ private slots:
         QTest::mouseClick(d->findChild<QPushButton*>("pbCancel"), Qt::LeftButton);
         QVERIFY(!d->isRunning());
         QVERIFY(!m_window->transferActive());
-        QCOMPARE(rowIcons(d, 1), QStringList{"failed"});
+        QCOMPARE(rowIcons(d, 1), QStringList {"failed"});
         QCOMPARE(d->rowWidget(0)->toolTip(), QStringLiteral("cancelled"));
         QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton);
         QVERIFY(m_window->close());
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         // The upload stopped part-way: no whole file reached the player.
         QTRY_VERIFY_WITH_TIMEOUT(!m_emu->events(m_serials[0], "ftp", "file-received").isEmpty()
-                || !m_emu->events(m_serials[0], "ftp", "incomplete-file-received").isEmpty(), 5000);
+                || !m_emu->events(m_serials[0], "ftp", "incomplete-file-received").isEmpty(),
+            5000);
         QVERIFY(QFileInfo(QDir(m_emu->homeDir(m_serials[0])).filePath("Big-1.mp4")).size() < (200ll << 20));
         QCOMPARE(m_emu->events(m_serials[0], "tcp", "upload-finished").size(), 0);
     }
@@ -636,7 +633,7 @@ private slots:
         QTest::mouseClick(d->findChild<QPushButton*>("pbCancel"), Qt::LeftButton);
         QVERIFY(!d->isRunning());
         QVERIFY(!m_window->transferActive());
-        QCOMPARE(rowIcons(d, 6), (QStringList{"failed", "failed", "failed", "failed", "failed", "failed"}));
+        QCOMPARE(rowIcons(d, 6), (QStringList {"failed", "failed", "failed", "failed", "failed", "failed"}));
         int started = 0;
         for (const QString& sn : m_serials) {
             if (m_emu->events(sn, "tcp", "upload-starting").isEmpty())
