@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the whole test suite.
+# Installs what is missing, checks the house format, builds with warnings as errors and runs the whole
+# test suite.
 # Extra arguments go to ctest (for example: -L unit, or -R tst_mainwindow).
 # Tests run in parallel; those sharing a test network or other resources are serialised by ctest's
 # fixtures and resource locks.
@@ -8,7 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
-bash tools/build.sh
+bash tools/check-format.sh
+RYDECK_WERROR=ON bash tools/build.sh
 status=0
 (cd build && ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@") || status=$?
 if [ $# -eq 0 ] && [ "${RYDECK_SANITIZE_STAGE:-1}" != 0 ]; then
