@@ -512,7 +512,8 @@ DeviceAction* CliRunner::transferAction(Target* target, Device* device)
     const int index = int(target - m_targets.data());
     if (m_options.command == CliOptions::Command::Download) {
         device->files()->setPath(m_downloadDir);
-        m_report->step(tr("%1: fetching the files").arg(position(index)));
+        if (!target->waits)
+            announceTransfer(index);
         return new ReceiveAction(target->address);
     }
     const QSharedPointer<FoundDevice> record = device->foundDevice();
@@ -522,11 +523,30 @@ DeviceAction* CliRunner::transferAction(Target* target, Device* device)
     if (m_options.dmx > 0)
         record->newDmx = m_options.dmx;
     target->fileCount = m_config ? m_uploadFileCount : 0;
-    m_report->step(m_config ? tr("%1: sending %n file(s)", nullptr, m_uploadFileCount).arg(position(index))
-                            : tr("%1: sending label \"%2\" and DMX address %3")
-                                  .arg(position(index), record->newLabel)
-                                  .arg(record->newDmx));
+    if (!target->waits)
+        announceTransfer(index);
     return new SendAction(device);
+}
+
+void CliRunner::announceTransfer(int index)
+{
+    Target& target = m_targets[index];
+    target.waits = false;
+    if (m_options.command == CliOptions::Command::Download) {
+        m_report->step(tr("%1: fetching the files").arg(position(index)));
+        return;
+    }
+    if (m_config) {
+        m_report->step(tr("%1: sending %n file(s)", nullptr, m_uploadFileCount).arg(position(index)));
+        return;
+    }
+    Device* device = m_services->deviceManager()->deviceBySn(target.serial.toUtf8());
+    const QSharedPointer<FoundDevice> record = device ? device->foundDevice() : nullptr;
+    if (record) {
+        m_report->step(tr("%1: sending label \"%2\" and DMX address %3")
+                           .arg(position(index), record->newLabel)
+                           .arg(record->newDmx));
+    }
 }
 
 // ---- several players at once ----
@@ -564,10 +584,15 @@ bool CliRunner::startTransfers()
     m_report->step(tr("Transferring to %n player(s), up to %1 at once", nullptr, ready.size())
                        .arg(qMin(m_options.parallel, int(ready.size()))));
     setStage(Stage::Transfer);
-    for (const int index : qAsConst(ready)) {
+    for (int i = 0; i < ready.size(); ++i) {
+        const int index = ready.at(i);
         Target& target = m_targets[index];
         target.loggedIn = false;
         target.transferring = true;
+        // The connection manager starts them in this order as places become free.
+        target.waits = i >= m_options.parallel;
+        if (target.waits)
+            m_report->step(tr("%1: waits for a free place").arg(position(index)));
         Device* device = m_services->deviceManager()->deviceBySn(target.serial.toUtf8());
         if (!device) {
             endTransfer(index, false, tr("The device is no longer in the device list"));
@@ -645,6 +670,8 @@ void CliRunner::onPlayerProgress(const QString& sn, qint64 done, qint64 total)
     if (index < 0 || !m_targets.at(index).transferring)
         return;
     Target& target = m_targets[index];
+    if (target.waits)
+        announceTransfer(index);
     target.percent = total > 0 ? int(qBound<qint64>(0, done * 100 / total, 100)) : qMax(target.percent, 0);
     // Upload sizes are known here, so the file is told by the bytes; a download's are not.
     if (m_options.command == CliOptions::Command::Upload && total > 0) {
@@ -785,6 +812,8 @@ void CliRunner::onFilesList(const QByteArray& sn, const QVector<QByteArray>& fil
     if (m_transfersStarted && m_options.command == CliOptions::Command::Download) {
         const int index = targetIndex(QString::fromUtf8(sn));
         if (index >= 0 && m_targets.at(index).transferring) {
+            if (m_targets.at(index).waits)
+                announceTransfer(index);
             m_targets[index].fileCount = files.size();
             showTransfers();
         }

@@ -50,6 +50,7 @@ private:
         // Several at once: logged in, its transfer not yet handed over / handed over and not ended.
         bool loggedIn = false;
         bool transferring = false;
+        bool waits = false; // behind the others' transfers, not yet told as begun
         int fileCount = 0; // 0: not known yet
         int fileIndex = 0; // the file being moved, from 1
         int percent = -1; // of the player's bytes; -1: nothing moved yet
@@ -68,6 +69,7 @@ private:
     void startCommand();
     // Fills in the device record for the transfer; the action that starts it.
     DeviceAction* transferAction(Target* target, Device* device);
+    void announceTransfer(int index);
     bool batched() const;
     bool startTransfers();
     void endTransfer(int index, bool ok, const QString& reason);

@@ -478,7 +478,13 @@ private slots:
             for (auto file = it->cbegin(); file != it->cend(); ++file)
                 QCOMPARE(readAll(folder + QLatin1Char('/') + file.key()), file.value());
         }
-        // Three ran side by side and never more: the fourth waited for a place.
+        // Three ran side by side and never more: the fourth waited for a place, and says when it begins.
+        const QString last = homes.lastKey();
+        const QString title = QStringLiteral("[4/4] %1 (%2): ").arg(last, emu.address(last));
+        const int waits = run.errText().indexOf(title + QStringLiteral("waits for a free place"));
+        const int begins = run.errText().indexOf(title + QStringLiteral("fetching the files"));
+        QVERIFY2(waits >= 0 && begins > run.errText().indexOf(QStringLiteral(": done")), run.describe());
+        QVERIFY2(run.errText().indexOf(QStringLiteral(": done")) > waits, run.describe());
         const Overlap overlap = overlapOf(emu, homes.keys(), QStringLiteral("tcp"), QStringLiteral("file-list"),
             QStringLiteral("ftp"), {QStringLiteral("file-sent")});
         QCOMPARE(overlap.most, 3);
