@@ -560,7 +560,7 @@ bool CliRunner::batched() const
 int CliRunner::targetIndex(const QString& sn) const
 {
     for (int i = 0; i < m_targets.size(); ++i) {
-        if (m_targets.at(i).serial == sn)
+        if (m_targets.at(i).transferring && m_targets.at(i).serial == sn)
             return i;
     }
     return -1;
@@ -584,20 +584,28 @@ bool CliRunner::startTransfers()
     m_report->step(tr("Transferring to %n player(s), up to %1 at once", nullptr, ready.size())
                        .arg(qMin(m_options.parallel, int(ready.size()))));
     setStage(Stage::Transfer);
-    for (int i = 0; i < ready.size(); ++i) {
-        const int index = ready.at(i);
+    // All count as running before the first can end.
+    for (const int index : qAsConst(ready)) {
+        m_targets[index].loggedIn = false;
+        m_targets[index].transferring = true;
+    }
+    int handedOver = 0;
+    for (const int index : qAsConst(ready)) {
         Target& target = m_targets[index];
-        target.loggedIn = false;
-        target.transferring = true;
-        // The connection manager starts them in this order as places become free.
-        target.waits = i >= m_options.parallel;
-        if (target.waits)
-            m_report->step(tr("%1: waits for a free place").arg(position(index)));
+        if (targetIndex(target.serial) != index) {
+            // Named twice (by serial number and by address): a second transfer would end the first.
+            endTransfer(index, false, tr("The player was named more than once"));
+            continue;
+        }
         Device* device = m_services->deviceManager()->deviceBySn(target.serial.toUtf8());
         if (!device) {
             endTransfer(index, false, tr("The device is no longer in the device list"));
             continue;
         }
+        // The connection manager starts them in this order as places become free.
+        target.waits = handedOver++ >= m_options.parallel;
+        if (target.waits)
+            m_report->step(tr("%1: waits for a free place").arg(position(index)));
         m_services->actionQueue()->addAction(transferAction(&target, device));
     }
     return true;
@@ -667,7 +675,7 @@ void CliRunner::onPlayerProgress(const QString& sn, qint64 done, qint64 total)
     if (!m_transfersStarted || m_stage != Stage::Transfer)
         return;
     const int index = targetIndex(sn);
-    if (index < 0 || !m_targets.at(index).transferring)
+    if (index < 0)
         return;
     Target& target = m_targets[index];
     if (target.waits)
@@ -709,10 +717,13 @@ void CliRunner::showTransfers()
         else
             parts << QStringLiteral("%1 %2%").arg(name).arg(target.percent);
     }
-    m_report->live(tr("%1 of %2 transfer(s) left: %3")
-                       .arg(running)
-                       .arg(m_transferCount)
-                       .arg(parts.join(QStringLiteral(", "))));
+    if (parts.isEmpty())
+        m_report->live(tr("%1 of %2 transfer(s) left, none moving yet").arg(running).arg(m_transferCount));
+    else
+        m_report->live(tr("%1 of %2 transfer(s) left: %3")
+                           .arg(running)
+                           .arg(m_transferCount)
+                           .arg(parts.join(QStringLiteral(", "))));
 }
 
 void CliRunner::succeed(const QString& detail)
@@ -811,7 +822,7 @@ void CliRunner::onFilesList(const QByteArray& sn, const QVector<QByteArray>& fil
 {
     if (m_transfersStarted && m_options.command == CliOptions::Command::Download) {
         const int index = targetIndex(QString::fromUtf8(sn));
-        if (index >= 0 && m_targets.at(index).transferring) {
+        if (index >= 0) {
             if (m_targets.at(index).waits)
                 announceTransfer(index);
             m_targets[index].fileCount = files.size();

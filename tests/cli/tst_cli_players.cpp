@@ -465,10 +465,19 @@ private slots:
             QStringLiteral("3")};
         for (const QString& serial : homes.keys())
             arguments << QStringLiteral("--player") << serial;
+        // The first once more, by its address: its files are fetched once.
+        const QString twice = emu.address(homes.firstKey());
+        arguments << QStringLiteral("--player") << twice;
         const CliRun run = CliRun::run(arguments);
-        QVERIFY2(run.finished && run.exitCode == 0, run.describe());
+        QVERIFY2(run.finished && run.exitCode == 1, run.describe());
         const QJsonObject document = run.json();
         QCOMPARE(document.value(QStringLiteral("succeeded")).toInt(), 4);
+        const QJsonArray players = document.value(QStringLiteral("players")).toArray();
+        QCOMPARE(players.size(), 5);
+        QCOMPARE(players.last().toObject().value(QStringLiteral("player")).toString(), twice);
+        QCOMPARE(players.last().toObject().value(QStringLiteral("reason")).toString(),
+            QStringLiteral("The player was named more than once"));
+        QCOMPARE(emu.events(homes.firstKey(), QStringLiteral("ftp"), QStringLiteral("connect")).size(), 1);
         for (auto it = homes.cbegin(); it != homes.cend(); ++it) {
             // Each player's files in its own folder, whatever order the transfers ended in.
             const QString folder = into + QLatin1Char('/') + names.value(it.key());
@@ -480,7 +489,7 @@ private slots:
         }
         // Three ran side by side and never more: the fourth waited for a place, and says when it begins.
         const QString last = homes.lastKey();
-        const QString title = QStringLiteral("[4/4] %1 (%2): ").arg(last, emu.address(last));
+        const QString title = QStringLiteral("[4/5] %1 (%2): ").arg(last, emu.address(last));
         const int waits = run.errText().indexOf(title + QStringLiteral("waits for a free place"));
         const int begins = run.errText().indexOf(title + QStringLiteral("fetching the files"));
         QVERIFY2(waits >= 0 && begins > run.errText().indexOf(QStringLiteral(": done")), run.describe());
