@@ -97,4 +97,4 @@ ConfigStore* keepConfigurations(QObject* owner, const QString& directory)
     return store;
 }
 
-}
+} // namespace AppSetup

@@ -37,4 +37,4 @@ int storedLanguage();
 // The application's services must exist.
 ConfigStore* keepConfigurations(QObject* owner, const QString& directory);
 
-}
+} // namespace AppSetup

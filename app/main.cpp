@@ -26,6 +26,7 @@ int main(int argc, char* argv[])
     const int code = app.exec();
     // The last changes could not be kept: the window is gone, so the message gets a box of its own.
     if (!store->save())
-        QMessageBox::critical(nullptr, QCoreApplication::translate("ConfigStore", "Configurations"), store->lastError());
+        QMessageBox::critical(
+            nullptr, QCoreApplication::translate("ConfigStore", "Configurations"), store->lastError());
     return code;
 }

@@ -27,8 +27,8 @@ double runCopier(Copier* copier, const QString& dest, const QFileInfoList& files
     });
     QElapsedTimer timer;
     timer.start();
-    QMetaObject::invokeMethod(copier, "copyFiles", Qt::QueuedConnection, Q_ARG(QString, dest),
-        Q_ARG(QFileInfoList, files));
+    QMetaObject::invokeMethod(
+        copier, "copyFiles", Qt::QueuedConnection, Q_ARG(QString, dest), Q_ARG(QFileInfoList, files));
     loop.exec();
     QObject::disconnect(copier, nullptr, nullptr, nullptr);
     return timer.nsecsElapsed() / 1e9;
@@ -58,7 +58,7 @@ void clear(const QString& root)
         dir.remove(name);
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -128,8 +128,8 @@ int main(int argc, char** argv)
             copierSeconds = runCopier(copier, medium, copyList);
         }
         std::printf("RAW %s_s %d %.4f %.4f lower\n", qPrintable(measure), round, copierSeconds, cpSeconds);
-        std::printf("RAW %s_MiBps %d %.1f %.1f higher\n", qPrintable(measure), round, mib / copierSeconds,
-            mib / cpSeconds);
+        std::printf(
+            "RAW %s_MiBps %d %.1f %.1f higher\n", qPrintable(measure), round, mib / copierSeconds, mib / cpSeconds);
         std::fflush(stdout);
     }
     for (const QFileInfo& f : playlist) {
@@ -146,8 +146,8 @@ int main(int argc, char** argv)
     UsbStickManager::compareWithStorage(medium, playlist, &copyList, &unused);
     runCopier(copier, medium, copyList);
     const double again = timer.nsecsElapsed() / 1e9;
-    std::printf("NOTE usb_rewrite_unchanged_s %.3f s, %d files copied, %d unused (goal: 0 copied, under 1 s)\n",
-        again, int(copyList.size()), int(unused.size()));
+    std::printf("NOTE usb_rewrite_unchanged_s %.3f s, %d files copied, %d unused (goal: 0 copied, under 1 s)\n", again,
+        int(copyList.size()), int(unused.size()));
 
     copier->deleteLater();
     thread.quit();

@@ -19,11 +19,10 @@
 
 namespace {
 
-struct Costs
-{
-    double add = 0, login = 0, tick = 0, lookup = 0;  // microseconds per player
-    double bareLookup = 0;  // the same look-ups in a bare hash: the cost of memory at this size
-    double bareTick = 0;    // ticking the rows of a bare model under the framework's filter model
+struct Costs {
+    double add = 0, login = 0, tick = 0, lookup = 0; // microseconds per player
+    double bareLookup = 0; // the same look-ups in a bare hash: the cost of memory at this size
+    double bareTick = 0; // ticking the rows of a bare model under the framework's filter model
 };
 
 QByteArray serial(int i)
@@ -128,7 +127,7 @@ double median(QVector<double> v)
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -139,7 +138,7 @@ int main(int argc, char** argv)
     });
     BaseTypes::registerMetaTypes();
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
-    QVector<int> sizes{250, 1000, 8000};
+    QVector<int> sizes {250, 1000, 8000};
     if (argc > 2) {
         sizes.clear();
         for (const QByteArray& s : QByteArray(argv[2]).split(','))

@@ -34,7 +34,7 @@ bool inTestNetworkNamespace()
     return false;
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -44,8 +44,10 @@ int main(int argc, char** argv)
     parser.addOption({"expect", "Number of players that should answer.", "n"});
     parser.addOption({"timeout-ms", "Give up this long after the request.", "ms", "10000"});
     parser.addOption({"quiet-ms", "Stop once no reply came for this long.", "ms", "2000"});
-    parser.addOption({"busy-ms", "Keep the thread busy this long after sending, as the tool's network thread "
-                                 "can be; the replies must wait in the receive buffer.", "ms", "0"});
+    parser.addOption({"busy-ms",
+        "Keep the thread busy this long after sending, as the tool's network thread "
+        "can be; the replies must wait in the receive buffer.",
+        "ms", "0"});
     parser.addOption({"verbose", "Keep the tool's debug lines."});
     parser.process(app);
 
@@ -54,7 +56,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (parser.isSet("verbose"))
-        QLoggingCategory::setFilterRules(QStringLiteral("rydeck.*.debug=true"));  // off by default
+        QLoggingCategory::setFilterRules(QStringLiteral("rydeck.*.debug=true")); // off by default
     else
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
             if (type != QtDebugMsg)
@@ -74,18 +76,17 @@ int main(int argc, char** argv)
     QTimer quiet;
     quiet.setSingleShot(true);
     QObject::connect(&quiet, &QTimer::timeout, &app, &QCoreApplication::quit);
-    QObject::connect(&listener, &UdpSocket::discoverReceived, &app,
-                     [&](QByteArray, QByteArray sn, uint8_t, QString) {
-                         lastMs = clock.elapsed();
-                         if (firstMs < 0)
-                             firstMs = lastMs;
-                         ++decoded;
-                         serials.insert(sn);
-                         if (expect > 0 && serials.size() >= expect)
-                             app.quit();
-                         else
-                             quiet.start(quietMs);
-                     });
+    QObject::connect(&listener, &UdpSocket::discoverReceived, &app, [&](QByteArray, QByteArray sn, uint8_t, QString) {
+        lastMs = clock.elapsed();
+        if (firstMs < 0)
+            firstMs = lastMs;
+        ++decoded;
+        serials.insert(sn);
+        if (expect > 0 && serials.size() >= expect)
+            app.quit();
+        else
+            quiet.start(quietMs);
+    });
     QTimer::singleShot(timeoutMs, &app, &QCoreApplication::quit);
 
     DiscoverySender sender;
@@ -96,17 +97,16 @@ int main(int argc, char** argv)
     if (busyMs > 0) {
         QElapsedTimer busy;
         busy.start();
-        while (busy.elapsed() < busyMs) {
-        }
+        while (busy.elapsed() < busyMs) { }
     }
     quiet.start(quietMs);
     app.exec();
 
     std::printf("discovery: request datagrams %d (sent in %lld ms), receive buffer %d bytes, busy %d ms\n", sent,
-                static_cast<long long>(sendMs), listener.receiveBufferSize(), busyMs);
-    std::printf("discovery: players %d, replies decoded %d, distinct serial numbers %d, ratio %.3f\n", expect,
-                decoded, int(serials.size()), expect > 0 ? double(serials.size()) / expect : 0.0);
-    std::printf("discovery: first reply after %lld ms, last reply after %lld ms\n",
-                static_cast<long long>(firstMs), static_cast<long long>(lastMs));
+        static_cast<long long>(sendMs), listener.receiveBufferSize(), busyMs);
+    std::printf("discovery: players %d, replies decoded %d, distinct serial numbers %d, ratio %.3f\n", expect, decoded,
+        int(serials.size()), expect > 0 ? double(serials.size()) / expect : 0.0);
+    std::printf("discovery: first reply after %lld ms, last reply after %lld ms\n", static_cast<long long>(firstMs),
+        static_cast<long long>(lastMs));
     return expect > 0 && serials.size() < expect ? 1 : 0;
 }

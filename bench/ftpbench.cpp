@@ -41,8 +41,14 @@ int main(int argc, char** argv)
         }
         FtpClient client;
         client.setPort(port);
-        QObject::connect(&client, &FtpClient::filesUploaded, &loop, [&](bool r) { ok = r; loop.quit(); });
-        QObject::connect(&client, &FtpClient::filesDownloaded, &loop, [&](bool r) { ok = r; loop.quit(); });
+        QObject::connect(&client, &FtpClient::filesUploaded, &loop, [&](bool r) {
+            ok = r;
+            loop.quit();
+        });
+        QObject::connect(&client, &FtpClient::filesDownloaded, &loop, [&](bool r) {
+            ok = r;
+            loop.quit();
+        });
         if (put)
             client.sendFile(host, local);
         else
@@ -55,7 +61,10 @@ int main(int argc, char** argv)
             QTextStream(stderr) << "ftpbench: " << file.errorString() << '\n';
             return 1;
         }
-        QObject::connect(&ftp, &QFtp::done, &loop, [&](bool error) { ok = !error; loop.quit(); });
+        QObject::connect(&ftp, &QFtp::done, &loop, [&](bool error) {
+            ok = !error;
+            loop.quit();
+        });
         ftp.connectToHost(host, port);
         ftp.login(user, password);
         if (put)

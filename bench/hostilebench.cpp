@@ -18,8 +18,7 @@
 namespace {
 
 // Seconds per call, over enough calls to take about a tenth of a second.
-template <typename F>
-double perCall(F f)
+template <typename F> double perCall(F f)
 {
     QElapsedTimer timer;
     int calls = 0;
@@ -57,7 +56,7 @@ double seconds(const QByteArray& bytes, int piece)
     return s;
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -90,6 +89,6 @@ int main(int argc, char** argv)
     const double whole = seconds(message, message.size());
     const double pieces = seconds(message, 64);
     std::printf("file list of 262000 entries (%d bytes): in one read %.3f s, in 64-byte reads %.3f s, ratio %.1f\n",
-                message.size(), whole, pieces, pieces / whole);
+        message.size(), whole, pieces, pieces / whole);
     return 0;
 }

@@ -49,7 +49,7 @@ void clearHome(const QString& home)
         dir.remove(name);
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -112,9 +112,8 @@ int main(int argc, char** argv)
 
     auto runCurl = [&]() -> qint64 {
         clearHome(emu.homeDir(sn));
-        QStringList args{"-s", "-S", "--ftp-pasv", "-u", "ry512:t7qhw", "-T",
-                         QStringLiteral("{%1}").arg(paths.join(QLatin1Char(','))),
-                         QStringLiteral("ftp://%1/").arg(ip)};
+        QStringList args {"-s", "-S", "--ftp-pasv", "-u", "ry512:t7qhw", "-T",
+            QStringLiteral("{%1}").arg(paths.join(QLatin1Char(','))), QStringLiteral("ftp://%1/").arg(ip)};
         QElapsedTimer t;
         t.start();
         const int rc = QProcess::execute(QStringLiteral("curl"), args);
@@ -127,13 +126,13 @@ int main(int argc, char** argv)
         Device* device = devices->deviceBySn(sn.toUtf8());
         device->foundDevice()->newConfiguration = QStringLiteral("Bench");
         bool done = false;
-        auto c = QObject::connect(manager, &ConnectionManager::transferFinished, &app,
-                                  [&](QString, bool result, QString reason) {
-                                      done = true;
-                                      ok = result;
-                                      if (!result)
-                                          std::fprintf(stderr, "uploadbench: failed: %s\n", qPrintable(reason));
-                                  });
+        auto c = QObject::connect(
+            manager, &ConnectionManager::transferFinished, &app, [&](QString, bool result, QString reason) {
+                done = true;
+                ok = result;
+                if (!result)
+                    std::fprintf(stderr, "uploadbench: failed: %s\n", qPrintable(reason));
+            });
         QElapsedTimer t;
         t.start();
         queue->addAction(new SendAction(device));
@@ -168,13 +167,13 @@ int main(int argc, char** argv)
     const qint64 tool = best(toolRuns);
     if (tool < 0 || curl < 0) {
         std::fprintf(stderr, "uploadbench: a run failed (tool %s ms, curl %s ms)\n", qPrintable(list(toolRuns)),
-                     qPrintable(list(curlRuns)));
+            qPrintable(list(curlRuns)));
         return 1;
     }
     const double mib = double(each) * files / (1024.0 * 1024.0);
     std::printf("files=%d size=%.0fMiB curl_ms=%s tool_request_to_outcome_ms=%s best: curl_MiBps=%.1f tool_MiBps=%.1f "
                 "ratio=%.3f\n",
-                files, mib, qPrintable(list(curlRuns)), qPrintable(list(toolRuns)), mib * 1000.0 / curl,
-                mib * 1000.0 / tool, double(curl) / double(tool));
+        files, mib, qPrintable(list(curlRuns)), qPrintable(list(toolRuns)), mib * 1000.0 / curl, mib * 1000.0 / tool,
+        double(curl) / double(tool));
     return 0;
 }

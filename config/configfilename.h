@@ -4,8 +4,7 @@
 
 // Names of config.ini files chosen by the user: the proposal of the save dialog and the ".ini" that
 // makes a typed name show up in the open dialog's list (which lists *.ini only).
-class ConfigFileName
-{
+class ConfigFileName {
 public:
     // folder/<configuration name>.ini; characters no file name may hold become "_".
     static QString proposed(const QString& folder, const QString& configName);

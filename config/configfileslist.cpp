@@ -17,27 +17,27 @@ ConfigFilesList::ConfigFilesList(QObject* parent)
 {
     if (!sharedList)
         sharedList = this;
-    roles.insert(ConfigName, QByteArrayLiteral("configName"));
+    m_roles.insert(ConfigName, QByteArrayLiteral("configName"));
 }
 
 ConfigFilesList::~ConfigFilesList()
 {
-    qDeleteAll(configs);
+    qDeleteAll(m_configs);
 }
 
 int ConfigFilesList::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : configs.size();
+    return parent.isValid() ? 0 : m_configs.size();
 }
 
 QVariant ConfigFilesList::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= configs.size())
+    if (!index.isValid() || index.row() >= m_configs.size())
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
     case ConfigName:
-        return configs.at(index.row())->deviceName();
+        return m_configs.at(index.row())->deviceName();
     case Qt::FontRole:
         return m_itemFont;
     case Qt::TextAlignmentRole:
@@ -49,29 +49,29 @@ QVariant ConfigFilesList::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ConfigFilesList::roleNames() const
 {
-    return roles;
+    return m_roles;
 }
 
 void ConfigFilesList::append(RyConfig* config)
 {
-    beginInsertRows(QModelIndex(), configs.size(), configs.size());
-    configs.append(config);
+    beginInsertRows(QModelIndex(), m_configs.size(), m_configs.size());
+    m_configs.append(config);
     endInsertRows();
 }
 
 RyConfig* ConfigFilesList::currentConfig() const
 {
-    return at(currentIndex_);
+    return at(m_currentIndex);
 }
 
 RyConfig* ConfigFilesList::at(int row) const
 {
-    return row >= 0 && row < configs.size() ? configs.at(row) : nullptr;
+    return row >= 0 && row < m_configs.size() ? m_configs.at(row) : nullptr;
 }
 
 RyConfig* ConfigFilesList::findByName(const QString& name) const
 {
-    for (RyConfig* config : configs) {
+    for (RyConfig* config : m_configs) {
         if (config->deviceName() == name)
             return config;
     }
@@ -98,13 +98,13 @@ void ConfigFilesList::setTrack(int row, int trackRow, const QString& track)
 
 void ConfigFilesList::removeCurrentConfig()
 {
-    if (currentIndex_ < 0 || currentIndex_ >= configs.size())
+    if (m_currentIndex < 0 || m_currentIndex >= m_configs.size())
         return;
     // Views react to the announcement by choosing a new current row, which may set currentIndex_.
-    const int row = currentIndex_;
+    const int row = m_currentIndex;
     beginRemoveRows(QModelIndex(), row, row);
-    delete configs.takeAt(row);
-    currentIndex_ = configs.size() - 1;
+    delete m_configs.takeAt(row);
+    m_currentIndex = m_configs.size() - 1;
     endRemoveRows();
 }
 
@@ -124,7 +124,7 @@ void ConfigFilesList::setCurrentItemDeviceName(QString name)
     if (!current)
         return;
     current->setDeviceName(name);
-    const QModelIndex changed = index(currentIndex_);
+    const QModelIndex changed = index(m_currentIndex);
     emit dataChanged(changed, changed);
 }
 

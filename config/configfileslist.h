@@ -8,8 +8,7 @@ class RyConfig;
 
 // The configurations of the running program, shown in the main window and offered to the device list.
 // One per process, made by the program's services.
-class ConfigFilesList : public QAbstractListModel
-{
+class ConfigFilesList : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Roles { ConfigName = Qt::UserRole + 1 };
@@ -25,8 +24,8 @@ public:
 
     // Takes ownership; the current row stays.
     void append(RyConfig* config);
-    int currentIndex() const { return currentIndex_; }
-    void setCurrentIndex(int row) { currentIndex_ = row; }
+    int currentIndex() const { return m_currentIndex; }
+    void setCurrentIndex(int row) { m_currentIndex = row; }
     RyConfig* currentConfig() const;
     RyConfig* at(int row) const;
     // First row of that exact name; names need not be unique.
@@ -56,8 +55,8 @@ public slots:
     void setCurrentItemUdpPort(int udpPort);
 
 private:
-    QVector<RyConfig*> configs;
-    QHash<int, QByteArray> roles;
-    int currentIndex_ = -1;
+    QVector<RyConfig*> m_configs;
+    QHash<int, QByteArray> m_roles;
+    int m_currentIndex = -1;
     QVariant m_itemFont;
 };

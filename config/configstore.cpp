@@ -28,18 +28,18 @@ bool flag(const QJsonObject& object, const char* key, bool fallback)
     const QJsonValue value = object.value(QLatin1String(key));
     return value.isBool() ? value.toBool() : fallback;
 }
-}
+} // namespace
 
 ConfigStore::ConfigStore(ConfigFilesList* list, const QString& directory, QObject* parent)
     : QObject(parent)
-    , list(list)
-    , directory(directory)
+    , m_list(list)
+    , m_directory(directory)
 {
-    soon.setSingleShot(true);
-    soon.setInterval(0);
-    connect(&soon, &QTimer::timeout, this, &ConfigStore::save);
-    watch.setInterval(checkIntervalMs);
-    connect(&watch, &QTimer::timeout, this, &ConfigStore::save);
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, &ConfigStore::save);
+    m_watch.setInterval(checkIntervalMs);
+    connect(&m_watch, &QTimer::timeout, this, &ConfigStore::save);
     if (list) {
         connect(list, &QAbstractItemModel::rowsInserted, this, &ConfigStore::scheduleSave);
         connect(list, &QAbstractItemModel::rowsRemoved, this, &ConfigStore::scheduleSave);
@@ -63,12 +63,12 @@ QString ConfigStore::defaultDirectory()
 
 QString ConfigStore::filePath() const
 {
-    return directory + QLatin1Char('/') + kFileName;
+    return m_directory + QLatin1Char('/') + kFileName;
 }
 
 void ConfigStore::scheduleSave()
 {
-    soon.start();
+    m_soon.start();
 }
 
 QByteArray ConfigStore::serialize(const QVector<const RyConfig*>& configs)
@@ -140,7 +140,7 @@ QVector<RyConfig*> ConfigStore::deserialize(const QByteArray& bytes, bool* ok, Q
         config->setOsdLanguage(static_cast<quint8>(number(object, "language", 0)));
         config->setUdpControl(flag(object, "udpcontrol", false));
         config->setUdpPort(static_cast<quint32>(number(object, "udpport", 5555)));
-        config->filePath_ = object.value(QStringLiteral("file")).toString();
+        config->m_filePath = object.value(QStringLiteral("file")).toString();
         for (const QJsonValue& track : object.value(QStringLiteral("playlist")).toArray()) {
             // Anything but a name is an empty slot: the positions of the other tracks stay.
             const QString text = track.toString();
@@ -155,14 +155,14 @@ QVector<RyConfig*> ConfigStore::deserialize(const QByteArray& bytes, bool* ok, Q
 QByteArray ConfigStore::currentBytes() const
 {
     QVector<const RyConfig*> configs;
-    for (int row = 0; list && row < list->rowCount(); ++row)
-        configs.append(list->at(row));
+    for (int row = 0; m_list && row < m_list->rowCount(); ++row)
+        configs.append(m_list->at(row));
     return serialize(configs);
 }
 
 bool ConfigStore::load()
 {
-    watch.start();
+    m_watch.start();
     bool ok = true;
     // What the file holds, in the form save() compares: rows already in the list still get written.
     QVector<const RyConfig*> stored;
@@ -179,7 +179,7 @@ bool ConfigStore::load()
         file.close();
         if (ok) {
             for (RyConfig* config : configs) {
-                list->append(config);
+                m_list->append(config);
                 stored.append(config);
             }
         } else {
@@ -193,24 +193,24 @@ bool ConfigStore::load()
                             .arg(error, QDir::toNativeSeparators(aside))
                       : tr("The kept configurations could not be read (%1).").arg(error));
             // Keep an unreadable file that could not be moved: later writes fail loudly instead.
-            unreadable = !moved;
+            m_unreadable = !moved;
         }
     }
-    lastWritten = serialize(stored);
+    m_lastWritten = serialize(stored);
     return ok;
 }
 
 bool ConfigStore::save()
 {
-    if (!list)
+    if (!m_list)
         return true;
     const QByteArray bytes = currentBytes();
-    if (bytes == lastWritten)
+    if (bytes == m_lastWritten)
         return true;
     QString error;
-    if (unreadable)
+    if (m_unreadable)
         error = tr("the kept file could not be read and is left as it is");
-    else if (!QDir().mkpath(directory))
+    else if (!QDir().mkpath(m_directory))
         error = tr("the folder cannot be created");
     if (error.isEmpty()) {
         QSaveFile file(filePath());
@@ -218,17 +218,18 @@ bool ConfigStore::save()
             error = file.errorString();
     }
     if (error.isEmpty()) {
-        lastWritten = bytes;
-        failureReported = false;
-        lastErrorText.clear();
+        m_lastWritten = bytes;
+        m_failureReported = false;
+        m_lastErrorText.clear();
         return true;
     }
     qCWarning(lcStorage) << "config store: cannot write" << filePath() << error;
-    lastErrorText = tr("The configurations could not be kept in %1: %2\nSave them to files before closing the program.")
-                        .arg(QDir::toNativeSeparators(filePath()), error);
-    if (!failureReported) {
-        failureReported = true;
-        emit failed(tr("Configurations"), lastErrorText);
+    m_lastErrorText
+        = tr("The configurations could not be kept in %1: %2\nSave them to files before closing the program.")
+              .arg(QDir::toNativeSeparators(filePath()), error);
+    if (!m_failureReported) {
+        m_failureReported = true;
+        emit failed(tr("Configurations"), m_lastErrorText);
     }
     return false;
 }

@@ -14,8 +14,7 @@ class RyConfig;
 // written within a second (the list does not announce edits of a record's fields, so the store
 // compares what it would write with what it wrote last), and once more when the program quits.
 // Writes replace the file atomically; a failed write or a damaged store is reported by failed().
-class ConfigStore : public QObject
-{
+class ConfigStore : public QObject {
     Q_OBJECT
 public:
     static constexpr int checkIntervalMs = 1000;
@@ -35,7 +34,7 @@ public:
     // first failure after a good write is reported, repeats of it are not.
     bool save();
     // The user's text of the last failed write; empty after a good one.
-    QString lastError() const { return lastErrorText; }
+    QString lastError() const { return m_lastErrorText; }
 
     // The stored form of configurations, and back; exposed for tests.
     static QByteArray serialize(const QVector<const RyConfig*>& configs);
@@ -50,12 +49,12 @@ private:
     QByteArray currentBytes() const;
     void scheduleSave();
 
-    QPointer<ConfigFilesList> list;
-    QString directory;
-    QByteArray lastWritten;
-    bool failureReported = false;
-    bool unreadable = false;
-    QString lastErrorText;
-    QTimer soon;
-    QTimer watch;
+    QPointer<ConfigFilesList> m_list;
+    QString m_directory;
+    QByteArray m_lastWritten;
+    bool m_failureReported = false;
+    bool m_unreadable = false;
+    QString m_lastErrorText;
+    QTimer m_soon;
+    QTimer m_watch;
 };

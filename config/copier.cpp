@@ -17,7 +17,7 @@ constexpr qint64 kCopyBlock = 1024 * 1024;
 // Bytes asked of the kernel per call; large, as nothing passes through this process.
 constexpr size_t kKernelStep = 64 * 1024 * 1024;
 constexpr int kEndDelayMs = 1500;
-}
+} // namespace
 
 Copier::Copier(QObject* parent)
     : QObject(parent)
@@ -26,8 +26,8 @@ Copier::Copier(QObject* parent)
 
 void Copier::removeFiles(QString path, QStringList files)
 {
-    if (copying) {
-        waiting.enqueue([this, path, files] { removeFiles(path, files); });
+    if (m_copying) {
+        m_waiting.enqueue([this, path, files] { removeFiles(path, files); });
         return;
     }
     qCDebug(lcStorage) << "copier: remove on" << QThread::currentThread()->objectName();
@@ -46,7 +46,7 @@ Copier::KernelCopy Copier::copyInKernel(int in, int out, QString* error)
     if (in < 0 || out < 0)
         return KernelCopy::Unsupported;
     // Files of /proc and the like report no size and are copied as empty in the kernel.
-    struct stat st {};
+    struct stat st { };
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         return KernelCopy::Unsupported;
     // Both files are fresh: QFile has read nothing, QSaveFile has written nothing.
@@ -74,7 +74,7 @@ Copier::KernelCopy Copier::copyInKernel(int in, int out, QString* error)
             return KernelCopy::Failed;
         }
         if (n == 0 && !started)
-            return KernelCopy::Unsupported;  // a size but no data: leave it to read()
+            return KernelCopy::Unsupported; // a size but no data: leave it to read()
         if (n == 0)
             return KernelCopy::Done;
         started = true;
@@ -151,33 +151,33 @@ bool Copier::commitCopy(QSaveFile& out, QString* error)
 
 void Copier::copyFiles(QString destPath, QFileInfoList files)
 {
-    if (copying) {
-        waiting.enqueue([this, destPath, files] { copyFiles(destPath, files); });
+    if (m_copying) {
+        m_waiting.enqueue([this, destPath, files] { copyFiles(destPath, files); });
         return;
     }
     qCDebug(lcStorage) << "copier: copy on" << QThread::currentThread()->objectName();
-    copying = true;
-    cancelRequested = false;
-    copyDest = destPath;
-    copyList = files;
-    copyNextIndex = 0;
-    bytesDone = 0;
-    bytesTotal = 0;
+    m_copying = true;
+    m_cancelRequested = false;
+    m_copyDest = destPath;
+    m_copyList = files;
+    m_copyNextIndex = 0;
+    m_bytesDone = 0;
+    m_bytesTotal = 0;
     for (const QFileInfo& file : files)
-        bytesTotal += file.size();
-    emit progress(0, copyList.size(), 0, bytesTotal);
+        m_bytesTotal += file.size();
+    emit progress(0, m_copyList.size(), 0, m_bytesTotal);
     QMetaObject::invokeMethod(this, &Copier::copyNext, Qt::QueuedConnection);
 }
 
 void Copier::copyNext()
 {
-    if (cancelRequested || copyNextIndex >= copyList.size()) {
+    if (m_cancelRequested || m_copyNextIndex >= m_copyList.size()) {
         finishCopy();
         return;
     }
-    const QFileInfo file = copyList.at(copyNextIndex++);
+    const QFileInfo file = m_copyList.at(m_copyNextIndex++);
     emit setInfo(tr("Copying file %1").arg(file.fileName()), 0);
-    const QString target = copyDest + QLatin1Char('/') + file.fileName();
+    const QString target = m_copyDest + QLatin1Char('/') + file.fileName();
     QString error;
     if (copyFile(file.filePath(), target, &error)) {
         qCDebug(lcStorage) << "copy file:" << file.fileName();
@@ -185,26 +185,26 @@ void Copier::copyNext()
         qCWarning(lcStorage) << "copier: cannot copy" << file.fileName() << error;
         emit copyFailed(file.fileName(), error);
     }
-    bytesDone += file.size();
-    emit progress(copyNextIndex, copyList.size(), bytesDone, bytesTotal);
+    m_bytesDone += file.size();
+    emit progress(m_copyNextIndex, m_copyList.size(), m_bytesDone, m_bytesTotal);
     QMetaObject::invokeMethod(this, &Copier::copyNext, Qt::QueuedConnection);
 }
 
 void Copier::cancel()
 {
-    if (copying)
-        cancelRequested = true;
+    if (m_copying)
+        m_cancelRequested = true;
 }
 
 void Copier::finishCopy()
 {
     // A request that came after the last file was copied is too late: the copy is complete.
-    const bool stopped = cancelRequested && copyNextIndex < copyList.size();
-    copying = false;
-    cancelRequested = false;
-    copyList.clear();
+    const bool stopped = m_cancelRequested && m_copyNextIndex < m_copyList.size();
+    m_copying = false;
+    m_cancelRequested = false;
+    m_copyList.clear();
     if (stopped) {
-        qCInfo(lcStorage) << "copier: canceled after" << copyNextIndex << "files";
+        qCInfo(lcStorage) << "copier: canceled after" << m_copyNextIndex << "files";
         emit canceled();
         emit endTask();
     } else {
@@ -212,8 +212,8 @@ void Copier::finishCopy()
         emit endTask();
         QTimer::singleShot(kEndDelayMs, this, &Copier::showEnd);
     }
-    while (!copying && !waiting.isEmpty())
-        waiting.dequeue()();
+    while (!m_copying && !m_waiting.isEmpty())
+        m_waiting.dequeue()();
 }
 
 void Copier::showEnd()

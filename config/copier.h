@@ -10,8 +10,7 @@
 
 // Copies media files to and removes them from the USB medium on its own thread, so the window keeps
 // repainting while slow media are written.
-class Copier : public QObject
-{
+class Copier : public QObject {
     Q_OBJECT
 public:
     explicit Copier(QObject* parent = nullptr);
@@ -51,12 +50,12 @@ private:
     void finishCopy();
 
     // The running copy; work that arrives meanwhile waits for its end, in the order it came.
-    bool copying = false;
-    bool cancelRequested = false;
-    QString copyDest;
-    QFileInfoList copyList;
-    int copyNextIndex = 0;
-    qint64 bytesDone = 0;
-    qint64 bytesTotal = 0;
-    QQueue<std::function<void()>> waiting;
+    bool m_copying = false;
+    bool m_cancelRequested = false;
+    QString m_copyDest;
+    QFileInfoList m_copyList;
+    int m_copyNextIndex = 0;
+    qint64 m_bytesDone = 0;
+    qint64 m_bytesTotal = 0;
+    QQueue<std::function<void()>> m_waiting;
 };

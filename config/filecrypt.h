@@ -6,8 +6,7 @@
 #include <QObject>
 
 // Enciphers reset files under the key the players share.
-class FileCrypt : public QObject
-{
+class FileCrypt : public QObject {
     Q_OBJECT
 public:
     explicit FileCrypt(QObject* parent = nullptr);
@@ -18,6 +17,6 @@ public:
     static QByteArray resetKey();
 
 private:
-    QByteArray key;
-    QAESEncryption aes;
+    QByteArray m_key;
+    QAESEncryption m_aes;
 };

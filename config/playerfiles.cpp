@@ -14,8 +14,8 @@ constexpr int kMaxDirectorySuffix = 9999999;
 
 PlayerFiles::PlayerFiles(QObject* parent)
     : QObject(parent)
-    , configFiles(ConfigFilesList::instance())
-    , zipFile(new ZipFile(this))
+    , m_configFiles(ConfigFilesList::instance())
+    , m_zipFile(new ZipFile(this))
 {
 }
 
@@ -26,7 +26,7 @@ QVector<QString> PlayerFiles::filesForUpload(const QString& configName) const
 
 QVector<QString> PlayerFiles::filesForUpload(const QString& configName, const QString& folder) const
 {
-    const RyConfig* found = configFiles->findByName(configName);
+    const RyConfig* found = m_configFiles->findByName(configName);
     if (!found) {
         qCWarning(lcStorage) << "Config" << configName << "not found";
         return {};

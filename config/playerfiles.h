@@ -9,8 +9,7 @@ class ZipFile;
 
 // File operations of the network side: the upload set of a configuration, replacing copies and
 // fresh download folders.
-class PlayerFiles : public QObject
-{
+class PlayerFiles : public QObject {
     Q_OBJECT
 public:
     explicit PlayerFiles(QObject* parent = nullptr);
@@ -27,6 +26,6 @@ public:
     static QString createUniqueDirectory(const QString& basePath, const QString& name);
 
 private:
-    ConfigFilesList* configFiles;
-    ZipFile* zipFile;
+    ConfigFilesList* m_configFiles;
+    ZipFile* m_zipFile;
 };

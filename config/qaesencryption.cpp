@@ -1,7 +1,6 @@
 #include "qaesencryption.h"
 #include "logging.h"
 
-
 namespace {
 
 // Multiplication by x in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1 (FIPS-197 4.2.1).
@@ -70,37 +69,37 @@ constexpr std::array<quint8, 11> kRcon = makeRcon();
 static_assert(kSbox[0x00] == 0x63 && kSbox[0x53] == 0xed && kSbox[0xff] == 0x16, "FIPS-197 Figure 7");
 static_assert(kRcon[10] == 0x36, "FIPS-197 5.2");
 
-}
+} // namespace
 
 QAESEncryption::QAESEncryption(Aes level, Mode mode, Padding padding)
-    : level_(level)
-    , mode_(mode)
-    , padding_(padding)
-    , sbox_(kSbox)
-    , rcon_(kRcon)
+    : m_level(level)
+    , m_mode(mode)
+    , m_padding(padding)
+    , m_sbox(kSbox)
+    , m_rcon(kRcon)
 {
 }
 
 QByteArray QAESEncryption::expandKey(const QByteArray& key) const
 {
     // FIPS-197 5.2: Nb * (Nr + 1) words, the first Nk taken from the key.
-    QByteArray w(expandedKeyLen_, '\0');
+    QByteArray w(m_expandedKeyLen, '\0');
     auto* out = reinterpret_cast<quint8*>(w.data());
     const auto* k = reinterpret_cast<const quint8*>(key.constData());
-    for (int i = 0; i < keyLen_; ++i)
+    for (int i = 0; i < m_keyLen; ++i)
         out[i] = k[i];
-    for (int i = nk_; i < nb_ * (nr_ + 1); ++i) {
+    for (int i = m_nk; i < m_nb * (m_nr + 1); ++i) {
         quint8 temp[4] = {out[4 * (i - 1)], out[4 * (i - 1) + 1], out[4 * (i - 1) + 2], out[4 * (i - 1) + 3]};
-        if (i % nk_ == 0) {
+        if (i % m_nk == 0) {
             // SubWord(RotWord(temp)) xor Rcon[i / Nk]
             const quint8 t0 = temp[0];
-            temp[0] = static_cast<quint8>(sbox_[temp[1]] ^ rcon_[i / nk_]);
-            temp[1] = sbox_[temp[2]];
-            temp[2] = sbox_[temp[3]];
-            temp[3] = sbox_[t0];
+            temp[0] = static_cast<quint8>(m_sbox[temp[1]] ^ m_rcon[i / m_nk]);
+            temp[1] = m_sbox[temp[2]];
+            temp[2] = m_sbox[temp[3]];
+            temp[3] = m_sbox[t0];
         }
         for (int j = 0; j < 4; ++j)
-            out[4 * i + j] = out[4 * (i - nk_) + j] ^ temp[j];
+            out[4 * i + j] = out[4 * (i - m_nk) + j] ^ temp[j];
     }
     return w;
 }
@@ -108,25 +107,31 @@ QByteArray QAESEncryption::expandKey(const QByteArray& key) const
 // The state is kept as the input bytes in order: byte r + 4c is row r of column c (FIPS-197 3.4).
 void QAESEncryption::addRoundKey(Block& state, const quint8* roundKey) const
 {
-    for (int i = 0; i < blockLen_; ++i)
+    for (int i = 0; i < m_blockLen; ++i)
         state[i] ^= roundKey[i];
 }
 
 void QAESEncryption::subBytes(Block& state) const
 {
     for (auto& b : state)
-        b = sbox_[b];
+        b = m_sbox[b];
 }
 
 void QAESEncryption::shiftRows(Block& s)
 {
     // Row r moves r columns to the left.
     quint8 t = s[1];
-    s[1] = s[5]; s[5] = s[9]; s[9] = s[13]; s[13] = t;
+    s[1] = s[5];
+    s[5] = s[9];
+    s[9] = s[13];
+    s[13] = t;
     std::swap(s[2], s[10]);
     std::swap(s[6], s[14]);
     t = s[15];
-    s[15] = s[11]; s[11] = s[7]; s[7] = s[3]; s[3] = t;
+    s[15] = s[11];
+    s[11] = s[7];
+    s[7] = s[3];
+    s[3] = t;
 }
 
 void QAESEncryption::mixColumns(Block& s)
@@ -146,21 +151,21 @@ void QAESEncryption::mixColumns(Block& s)
 void QAESEncryption::cipherBlock(Block& state, const quint8* roundKeys) const
 {
     addRoundKey(state, roundKeys);
-    for (int round = 1; round < nr_; ++round) {
+    for (int round = 1; round < m_nr; ++round) {
         subBytes(state);
         shiftRows(state);
         mixColumns(state);
-        addRoundKey(state, roundKeys + round * blockLen_);
+        addRoundKey(state, roundKeys + round * m_blockLen);
     }
     subBytes(state);
     shiftRows(state);
-    addRoundKey(state, roundKeys + nr_ * blockLen_);
+    addRoundKey(state, roundKeys + m_nr * m_blockLen);
 }
 
 QByteArray QAESEncryption::encrypt(const QByteArray& data, const QByteArray& key, const QByteArray& iv) const
 {
     Q_UNUSED(iv)
-    if (key.size() != keyLen_) {
+    if (key.size() != m_keyLen) {
         qCWarning(lcStorage) << "aes: wrong key length" << key.size();
         return QByteArray();
     }
@@ -168,13 +173,13 @@ QByteArray QAESEncryption::encrypt(const QByteArray& data, const QByteArray& key
     const auto* roundKeys = reinterpret_cast<const quint8*>(schedule.constData());
 
     QByteArray out = data;
-    if (padding_ == ZERO)
-        out.append(QByteArray((blockLen_ - data.size() % blockLen_) % blockLen_, '\0'));
+    if (m_padding == ZERO)
+        out.append(QByteArray((m_blockLen - data.size() % m_blockLen) % m_blockLen, '\0'));
 
     auto* bytes = reinterpret_cast<quint8*>(out.data());
     Block state;
-    for (int offset = 0; offset < out.size(); offset += blockLen_) {
-        std::copy(bytes + offset, bytes + offset + blockLen_, state.begin());
+    for (int offset = 0; offset < out.size(); offset += m_blockLen) {
+        std::copy(bytes + offset, bytes + offset + m_blockLen, state.begin());
         cipherBlock(state, roundKeys);
         std::copy(state.begin(), state.end(), bytes + offset);
     }

@@ -6,8 +6,7 @@
 
 // AES block cipher after FIPS-197. The tool only ever writes reset files, so only what they need is
 // offered: a 128-bit key, ECB chaining and zero padding, enciphering only.
-class QAESEncryption : public QObject
-{
+class QAESEncryption : public QObject {
     Q_OBJECT
 public:
     enum Aes { AES_128 };
@@ -30,17 +29,17 @@ private:
     static void shiftRows(Block& state);
     static void mixColumns(Block& state);
 
-    Aes level_;
-    Mode mode_;
-    Padding padding_;
+    Aes m_level;
+    Mode m_mode;
+    Padding m_padding;
 
-    const int nb_ = 4;         // words per block
-    const int blockLen_ = 16;  // bytes per block
-    int nk_ = 4;               // words of the key
-    int keyLen_ = 16;
-    int nr_ = 10;              // rounds
-    int expandedKeyLen_ = 176;
+    const int m_nb = 4; // words per block
+    const int m_blockLen = 16; // bytes per block
+    int m_nk = 4; // words of the key
+    int m_keyLen = 16;
+    int m_nr = 10; // rounds
+    int m_expandedKeyLen = 176;
 
-    std::array<quint8, 256> sbox_;
-    std::array<quint8, 11> rcon_;
+    std::array<quint8, 256> m_sbox;
+    std::array<quint8, 11> m_rcon;
 };

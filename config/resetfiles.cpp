@@ -8,7 +8,7 @@
 
 ResetFiles::ResetFiles(QObject* parent)
     : QObject(parent)
-    , fileCrypt(new FileCrypt(this))
+    , m_fileCrypt(new FileCrypt(this))
 {
 }
 
@@ -31,18 +31,18 @@ bool ResetFiles::create(int kind, const QString& rootPath)
 {
     // Without a medium the path would fall to the system's root folder.
     if (rootPath.isEmpty()) {
-        errorText = tr("No storage");
+        m_errorText = tr("No storage");
         return false;
     }
     const QString path = QStringLiteral("%1/%2").arg(rootPath, fileName());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        errorText = file.errorString();
-        qCWarning(lcStorage) << "Cannot open:" << path << errorText;
+        m_errorText = file.errorString();
+        qCWarning(lcStorage) << "Cannot open:" << path << m_errorText;
         return false;
     }
 
-    const QByteArray cipher = fileCrypt->encrypt(plainContent(kind));
+    const QByteArray cipher = m_fileCrypt->encrypt(plainContent(kind));
     bool ok = file.write(cipher) == cipher.size() && file.flush();
     if (ok) {
         file.close();
@@ -50,12 +50,12 @@ bool ResetFiles::create(int kind, const QString& rootPath)
     }
     if (!ok) {
         // A short reset file would only be garbage to the player: do not leave one behind.
-        errorText = file.errorString();
-        qCWarning(lcStorage) << "Cannot write:" << path << errorText;
+        m_errorText = file.errorString();
+        qCWarning(lcStorage) << "Cannot write:" << path << m_errorText;
         file.close();
         file.remove();
         return false;
     }
-    errorText.clear();
+    m_errorText.clear();
     return true;
 }

@@ -6,8 +6,7 @@
 class FileCrypt;
 
 // Writes the enciphered reset file with which a player resets its network settings, its password or both.
-class ResetFiles : public QObject
-{
+class ResetFiles : public QObject {
     Q_OBJECT
 public:
     enum Kind { Network = 0, Password = 1, Factory = 2 };
@@ -19,9 +18,9 @@ public:
     static QByteArray plainContent(int kind);
 
     bool create(int kind, const QString& rootPath);
-    QString errorString() const { return errorText; }
+    QString errorString() const { return m_errorText; }
 
 private:
-    FileCrypt* fileCrypt;
-    QString errorText;
+    FileCrypt* m_fileCrypt;
+    QString m_errorText;
 };

@@ -8,7 +8,7 @@
 namespace {
 const QString kEmpty = QStringLiteral("Empty");
 const int kDeclaredTracks = 85;
-}
+} // namespace
 
 QString RyConfig::placeholder()
 {
@@ -18,15 +18,15 @@ QString RyConfig::placeholder()
 
 void RyConfig::setTrack(int row, const QString& track)
 {
-    if (row >= 0 && row < tracks_.size())
-        tracks_[row] = track;
+    if (row >= 0 && row < m_tracks.size())
+        m_tracks[row] = track;
 }
 
 void RyConfig::copyFrom(const RyConfig& other)
 {
-    const QString keep = filePath_;
+    const QString keep = m_filePath;
     *this = other;
-    filePath_ = keep;
+    m_filePath = keep;
 }
 
 bool RyConfig::readFromFile(const QString& path)
@@ -35,17 +35,17 @@ bool RyConfig::readFromFile(const QString& path)
     if (settings.status() != QSettings::NoError)
         return false;
 
-    deviceName_ = settings.value(QStringLiteral("devname"), QStringLiteral("RY512")).toString();
-    channel_ = static_cast<quint16>(settings.value(QStringLiteral("channel"), 1).toUInt());
-    imageInterval_ = settings.value(QStringLiteral("imageinterval"), 10).toUInt();
-    noDmxAction_ = static_cast<quint8>(settings.value(QStringLiteral("nodmxaction"), 0).toUInt());
-    noDmxTrack_ = static_cast<quint8>(settings.value(QStringLiteral("nodmxtrack"), 0).toUInt());
-    noDmxMode_ = static_cast<quint8>(settings.value(QStringLiteral("nodmxmode"), 0).toUInt());
-    noDmxVolume_ = static_cast<quint8>(settings.value(QStringLiteral("nodmxvolume"), 100).toUInt());
-    showOsd_ = settings.value(QStringLiteral("showosd"), true).toBool();
-    osdLanguage_ = static_cast<quint8>(settings.value(QStringLiteral("language"), 0).toUInt());
-    udpControl_ = settings.value(QStringLiteral("udpcontrol"), false).toBool();
-    udpPort_ = settings.value(QStringLiteral("udpport"), 5555).toUInt();
+    m_deviceName = settings.value(QStringLiteral("devname"), QStringLiteral("RY512")).toString();
+    m_channel = static_cast<quint16>(settings.value(QStringLiteral("channel"), 1).toUInt());
+    m_imageInterval = settings.value(QStringLiteral("imageinterval"), 10).toUInt();
+    m_noDmxAction = static_cast<quint8>(settings.value(QStringLiteral("nodmxaction"), 0).toUInt());
+    m_noDmxTrack = static_cast<quint8>(settings.value(QStringLiteral("nodmxtrack"), 0).toUInt());
+    m_noDmxMode = static_cast<quint8>(settings.value(QStringLiteral("nodmxmode"), 0).toUInt());
+    m_noDmxVolume = static_cast<quint8>(settings.value(QStringLiteral("nodmxvolume"), 100).toUInt());
+    m_showOsd = settings.value(QStringLiteral("showosd"), true).toBool();
+    m_osdLanguage = static_cast<quint8>(settings.value(QStringLiteral("language"), 0).toUInt());
+    m_udpControl = settings.value(QStringLiteral("udpcontrol"), false).toBool();
+    m_udpPort = settings.value(QStringLiteral("udpport"), 5555).toUInt();
 
     // Bare names written on Windows are relative to the folder of the file.
     const int lastBackslash = path.lastIndexOf(QLatin1Char('\\'));
@@ -57,15 +57,15 @@ bool RyConfig::readFromFile(const QString& path)
         settings.setArrayIndex(i);
         const QString track = settings.value(QStringLiteral("track"), kEmpty).toString();
         if (track == kEmpty)
-            tracks_.append(placeholder());
+            m_tracks.append(placeholder());
         else if (!track.isEmpty() && track.contains(QLatin1Char('\\')))
-            tracks_.append(track);
+            m_tracks.append(track);
         else
-            tracks_.append(folder + track);
+            m_tracks.append(folder + track);
     }
     settings.endArray();
 
-    filePath_ = path;
+    m_filePath = path;
     return true;
 }
 
@@ -88,25 +88,25 @@ bool RyConfig::writeToFile(const QString& path, bool keepPaths)
         return false;
 
     settings.clear();
-    settings.setValue(QStringLiteral("devname"), deviceName_);
-    settings.setValue(QStringLiteral("channel"), int(channel_));
-    settings.setValue(QStringLiteral("imageinterval"), uint(imageInterval_));
-    settings.setValue(QStringLiteral("nodmxaction"), int(noDmxAction_));
-    settings.setValue(QStringLiteral("nodmxtrack"), int(noDmxTrack_));
-    settings.setValue(QStringLiteral("nodmxmode"), int(noDmxMode_));
-    settings.setValue(QStringLiteral("nodmxvolume"), int(noDmxVolume_));
-    settings.setValue(QStringLiteral("showosd"), showOsd_);
-    settings.setValue(QStringLiteral("language"), int(osdLanguage_));
-    settings.setValue(QStringLiteral("udpcontrol"), udpControl_);
-    settings.setValue(QStringLiteral("udpport"), int(udpPort_));
+    settings.setValue(QStringLiteral("devname"), m_deviceName);
+    settings.setValue(QStringLiteral("channel"), int(m_channel));
+    settings.setValue(QStringLiteral("imageinterval"), uint(m_imageInterval));
+    settings.setValue(QStringLiteral("nodmxaction"), int(m_noDmxAction));
+    settings.setValue(QStringLiteral("nodmxtrack"), int(m_noDmxTrack));
+    settings.setValue(QStringLiteral("nodmxmode"), int(m_noDmxMode));
+    settings.setValue(QStringLiteral("nodmxvolume"), int(m_noDmxVolume));
+    settings.setValue(QStringLiteral("showosd"), m_showOsd);
+    settings.setValue(QStringLiteral("language"), int(m_osdLanguage));
+    settings.setValue(QStringLiteral("udpcontrol"), m_udpControl);
+    settings.setValue(QStringLiteral("udpport"), int(m_udpPort));
 
     const QString empty = placeholder();
     settings.beginWriteArray(QStringLiteral("playlist"), kDeclaredTracks);
     for (int i = 0; i < kDeclaredTracks; ++i) {
         settings.setArrayIndex(i);
-        if (i >= tracks_.size())
+        if (i >= m_tracks.size())
             continue;
-        const QString& track = tracks_.at(i);
+        const QString& track = m_tracks.at(i);
         if (track == empty)
             settings.setValue(QStringLiteral("track"), kEmpty);
         else
@@ -120,6 +120,6 @@ bool RyConfig::writeToFile(const QString& path, bool keepPaths)
         qCWarning(lcStorage) << "config: write failed" << path;
         return false;
     }
-    filePath_ = path;
+    m_filePath = path;
     return true;
 }

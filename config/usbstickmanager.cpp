@@ -8,8 +8,8 @@
 
 UsbStickManager::UsbStickManager(QObject* parent)
     : QObject(parent)
-    , storage_()
-    , resetFiles(new ResetFiles(this))
+    , m_storage()
+    , m_resetFiles(new ResetFiles(this))
 {
 }
 
@@ -24,7 +24,7 @@ bool UsbStickManager::findStorage()
     for (const QStorageInfo& volume : volumes) {
         // The system volume must never be taken for a player's medium, whatever its label.
         if (volume.name() == storageLabel() && !volume.isRoot() && volume.isValid()) {
-            storage_ = volume;
+            m_storage = volume;
             qCDebug(lcStorage) << "storage: found" << volume.rootPath();
             return true;
         }
@@ -32,8 +32,8 @@ bool UsbStickManager::findStorage()
     return false;
 }
 
-void UsbStickManager::compareWithStorage(const QString& rootPath, const QFileInfoList& playlist,
-    QFileInfoList* copyList, QFileInfoList* unused)
+void UsbStickManager::compareWithStorage(
+    const QString& rootPath, const QFileInfoList& playlist, QFileInfoList* copyList, QFileInfoList* unused)
 {
     // Regular, non-hidden files only: folders and the hidden reset file are never offered for removal.
     QFileInfoList candidates = QDir(rootPath).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -44,8 +44,8 @@ void UsbStickManager::compareWithStorage(const QString& rootPath, const QFileInf
     copyList->clear();
     for (const QFileInfo& file : playlist) {
         const QString name = file.fileName();
-        auto onMedium = std::find_if(candidates.begin(), candidates.end(),
-            [&name](const QFileInfo& c) { return c.fileName() == name; });
+        auto onMedium = std::find_if(
+            candidates.begin(), candidates.end(), [&name](const QFileInfo& c) { return c.fileName() == name; });
         // A media file that already is the medium's own copy (a configuration read from the medium).
         const QString own = QFileInfo(rootPath + QLatin1Char('/') + name).canonicalFilePath();
         if (!own.isEmpty() && file.canonicalFilePath() == own) {
@@ -66,10 +66,10 @@ void UsbStickManager::compareWithStorage(const QString& rootPath, const QFileInf
 
 bool UsbStickManager::createResetFile(int kind)
 {
-    return resetFiles->create(kind, storage_.rootPath());
+    return m_resetFiles->create(kind, m_storage.rootPath());
 }
 
 QString UsbStickManager::lastError() const
 {
-    return resetFiles->errorString();
+    return m_resetFiles->errorString();
 }

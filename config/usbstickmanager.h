@@ -7,8 +7,7 @@
 class ResetFiles;
 
 // Finds the USB medium labelled "RY512" that a player reads its configuration from.
-class UsbStickManager : public QObject
-{
+class UsbStickManager : public QObject {
     Q_OBJECT
 public:
     explicit UsbStickManager(QObject* parent = nullptr);
@@ -17,17 +16,17 @@ public:
 
     // Looks for the medium; on success it becomes storage(), otherwise storage() is left as it was.
     bool findStorage();
-    QStorageInfo storage() const { return storage_; }
+    QStorageInfo storage() const { return m_storage; }
 
     // Compares the playlist files with the medium's root folder: copyList gets the files that are
     // missing there or differ in size, unused the medium's files no playlist file needs.
-    static void compareWithStorage(const QString& rootPath, const QFileInfoList& playlist,
-        QFileInfoList* copyList, QFileInfoList* unused);
+    static void compareWithStorage(
+        const QString& rootPath, const QFileInfoList& playlist, QFileInfoList* copyList, QFileInfoList* unused);
 
     bool createResetFile(int kind);
     QString lastError() const;
 
 private:
-    QStorageInfo storage_;
-    ResetFiles* resetFiles;
+    QStorageInfo m_storage;
+    ResetFiles* m_resetFiles;
 };

@@ -2,16 +2,15 @@
 #include "connectionmanager.h"
 #include "logging.h"
 
-
 ChangePasswordAction::ChangePasswordAction(std::tuple<QString, QString, QString> change)
     : DeviceAction(1)
-    , change(std::move(change))
+    , m_change(std::move(change))
 {
 }
 
 bool ChangePasswordAction::run()
 {
-    connectionManager->sendNewPassword(std::get<0>(change), std::get<1>(change), std::get<2>(change));
+    m_connectionManager->sendNewPassword(std::get<0>(m_change), std::get<1>(m_change), std::get<2>(m_change));
     return true;
 }
 

@@ -6,8 +6,7 @@
 #include <tuple>
 
 // Changes the password of the player at a host: (host, old password, new password).
-class ChangePasswordAction : public DeviceAction
-{
+class ChangePasswordAction : public DeviceAction {
     Q_OBJECT
 public:
     explicit ChangePasswordAction(std::tuple<QString, QString, QString> change);
@@ -16,5 +15,5 @@ public:
     bool ignore() override;
 
 private:
-    std::tuple<QString, QString, QString> change;
+    std::tuple<QString, QString, QString> m_change;
 };

@@ -3,29 +3,28 @@
 #include "device.h"
 #include "logging.h"
 
-
 ControlDeviceAction::ControlDeviceAction(QVector<Device*> devices, QByteArray packet)
     : DeviceAction(5)
-    , packet(std::move(packet))
+    , m_packet(std::move(packet))
 {
     for (Device* device : devices)
-        this->devices.append(device);
+        this->m_devices.append(device);
 }
 
 bool ControlDeviceAction::run()
 {
     QVector<Device*> present;
-    for (const QPointer<Device>& device : qAsConst(devices)) {
+    for (const QPointer<Device>& device : qAsConst(m_devices)) {
         if (device)
             present.append(device);
     }
-    connectionManager->controlDevice(present, packet);
+    m_connectionManager->controlDevice(present, m_packet);
     return true;
 }
 
 bool ControlDeviceAction::ignore()
 {
     qCDebug(lcTcp) << "Ignore device control...";
-    packet.clear();
+    m_packet.clear();
     return true;
 }

@@ -9,8 +9,7 @@
 class Device;
 
 // Sends one control packet to a set of players; players whose record has gone are left out.
-class ControlDeviceAction : public DeviceAction
-{
+class ControlDeviceAction : public DeviceAction {
     Q_OBJECT
 public:
     ControlDeviceAction(QVector<Device*> devices, QByteArray packet);
@@ -19,6 +18,6 @@ public:
     bool ignore() override;
 
 private:
-    QVector<QPointer<Device>> devices;
-    QByteArray packet;
+    QVector<QPointer<Device>> m_devices;
+    QByteArray m_packet;
 };

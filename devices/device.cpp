@@ -2,43 +2,42 @@
 #include "devicefiles.h"
 #include "devicenetworkconfiguration.h"
 
-Device::Device(const QString& deviceName, const QString& label, const QString& sn, const QString& ip,
-               QObject* parent)
+Device::Device(const QString& deviceName, const QString& label, const QString& sn, const QString& ip, QObject* parent)
     : QObject(parent)
-    , ip_(ip)
-    , files_(new DeviceFiles(this))
-    , backgroundFiles_(new DeviceFiles(this))
-    , foundDevice_(QSharedPointer<FoundDevice>::create())
+    , m_ip(ip)
+    , m_files(new DeviceFiles(this))
+    , m_backgroundFiles(new DeviceFiles(this))
+    , m_foundDevice(QSharedPointer<FoundDevice>::create())
 {
-    foundDevice_->deviceName = deviceName;
-    foundDevice_->newLabel = label;
-    foundDevice_->sn = sn;
-    foundDevice_->address = ip;
+    m_foundDevice->deviceName = deviceName;
+    m_foundDevice->newLabel = label;
+    m_foundDevice->sn = sn;
+    m_foundDevice->address = ip;
 }
 
 Device::~Device()
 {
-    delete networkConfiguration_;
+    delete m_networkConfiguration;
 }
 
 void Device::setNetworkConfiguration(const QString& ip, quint8 mask, const QString& gw, bool dhcp)
 {
-    if (networkConfiguration_)
+    if (m_networkConfiguration)
         return;
-    networkConfiguration_ = new DeviceNetworkConfiguration;
-    networkConfiguration_->setIp(ip);
-    networkConfiguration_->setMask(mask);
-    networkConfiguration_->setGw(gw);
-    networkConfiguration_->setDhcp(dhcp);
+    m_networkConfiguration = new DeviceNetworkConfiguration;
+    m_networkConfiguration->setIp(ip);
+    m_networkConfiguration->setMask(mask);
+    m_networkConfiguration->setGw(gw);
+    m_networkConfiguration->setDhcp(dhcp);
 }
 
 void Device::updateNetworkConfiguration(const QString& ip, quint8 mask, const QString& gw, bool dhcp)
 {
-    if (!networkConfiguration_)
-        networkConfiguration_ = new DeviceNetworkConfiguration;
-    networkConfiguration_->setIp(ip);
-    networkConfiguration_->setMask(mask);
-    networkConfiguration_->setGw(gw);
-    networkConfiguration_->setDhcp(dhcp);
+    if (!m_networkConfiguration)
+        m_networkConfiguration = new DeviceNetworkConfiguration;
+    m_networkConfiguration->setIp(ip);
+    m_networkConfiguration->setMask(mask);
+    m_networkConfiguration->setGw(gw);
+    m_networkConfiguration->setDhcp(dhcp);
     emit networkConfigurationUpdated();
 }

@@ -11,29 +11,28 @@ class DeviceFiles;
 class DeviceNetworkConfiguration;
 
 // One player found by discovery. Its visible state lives in the shared FoundDevice record.
-class Device : public QObject
-{
+class Device : public QObject {
     Q_OBJECT
 public:
     Device(const QString& deviceName, const QString& label, const QString& sn, const QString& ip,
-           QObject* parent = nullptr);
+        QObject* parent = nullptr);
     ~Device() override;
 
-    QString deviceName() const { return foundDevice_->deviceName; }
-    QString sn() const { return foundDevice_->sn; }
-    QString ip() const { return ip_; }
+    QString deviceName() const { return m_foundDevice->deviceName; }
+    QString sn() const { return m_foundDevice->sn; }
+    QString ip() const { return m_ip; }
 
-    quint16 udpControlPort() const { return udpControlPort_; }
-    void setUdpControlPort(quint16 port) { udpControlPort_ = port; }
+    quint16 udpControlPort() const { return m_udpControlPort; }
+    void setUdpControlPort(quint16 port) { m_udpControlPort = port; }
 
-    bool isLoggedIn() const { return foundDevice_->loggedIn; }
-    void setConnectionStatus(bool status) { foundDevice_->connectionStatus = status; }
-    void setLoggedIn(bool loggedIn) { foundDevice_->loggedIn = loggedIn; }
+    bool isLoggedIn() const { return m_foundDevice->loggedIn; }
+    void setConnectionStatus(bool status) { m_foundDevice->connectionStatus = status; }
+    void setLoggedIn(bool loggedIn) { m_foundDevice->loggedIn = loggedIn; }
 
-    QSharedPointer<FoundDevice> foundDevice() const { return foundDevice_; }
-    DeviceFiles* files() const { return files_; }
-    DeviceFiles* backgroundFiles() const { return backgroundFiles_; }
-    DeviceNetworkConfiguration* networkConfiguration() const { return networkConfiguration_; }
+    QSharedPointer<FoundDevice> foundDevice() const { return m_foundDevice; }
+    DeviceFiles* files() const { return m_files; }
+    DeviceFiles* backgroundFiles() const { return m_backgroundFiles; }
+    DeviceNetworkConfiguration* networkConfiguration() const { return m_networkConfiguration; }
 
     // Keeps the first configuration received from the player; later calls change nothing.
     void setNetworkConfiguration(const QString& ip, quint8 mask, const QString& gw, bool dhcp);
@@ -44,10 +43,10 @@ signals:
     void networkConfigurationUpdated();
 
 private:
-    QString ip_;
-    quint16 udpControlPort_ = 0;
-    DeviceNetworkConfiguration* networkConfiguration_ = nullptr;  // owned, no parent
-    DeviceFiles* files_;
-    DeviceFiles* backgroundFiles_;
-    QSharedPointer<FoundDevice> foundDevice_;
+    QString m_ip;
+    quint16 m_udpControlPort = 0;
+    DeviceNetworkConfiguration* m_networkConfiguration = nullptr; // owned, no parent
+    DeviceFiles* m_files;
+    DeviceFiles* m_backgroundFiles;
+    QSharedPointer<FoundDevice> m_foundDevice;
 };

@@ -3,7 +3,7 @@
 
 DeviceAction::DeviceAction(qint32 type)
     : QObject(nullptr)
-    , connectionManager(ConnectionManager::instance())
-    , type(type)
+    , m_connectionManager(ConnectionManager::instance())
+    , m_type(type)
 {
 }

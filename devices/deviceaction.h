@@ -5,8 +5,7 @@
 class ConnectionManager;
 
 // One operation on a player (or on a set of players for control packets), run by the action queue.
-class DeviceAction : public QObject
-{
+class DeviceAction : public QObject {
     Q_OBJECT
 public:
     // type -1: the action is given up (ignore()) instead of run.
@@ -14,10 +13,10 @@ public:
 
     ~DeviceAction() override = default;
 
-    qint32 actionType() const { return type; }
+    qint32 actionType() const { return m_type; }
     // True when the action must be given up instead of run: its type says so, or the device it
     // was made for has gone.
-    virtual bool isIgnored() const { return type == IgnoredType; }
+    virtual bool isIgnored() const { return m_type == IgnoredType; }
 
 signals:
     void progressChanged(int progress);
@@ -29,6 +28,6 @@ public slots:
 protected:
     explicit DeviceAction(qint32 type);
 
-    ConnectionManager* connectionManager;
-    qint32 type;
+    ConnectionManager* m_connectionManager;
+    qint32 m_type;
 };

@@ -24,14 +24,14 @@ void DeviceActionQueue::addAction(DeviceAction* action)
 {
     if (!action)
         return;
-    actions.append(action);
+    m_actions.append(action);
     emit actionAppended();
 }
 
 void DeviceActionQueue::processQueue()
 {
-    while (!actions.isEmpty()) {
-        DeviceAction* action = actions.takeFirst();
+    while (!m_actions.isEmpty()) {
+        DeviceAction* action = m_actions.takeFirst();
         // An action whose device has gone must not run: it would use a deleted record.
         if (action->isIgnored())
             action->ignore();

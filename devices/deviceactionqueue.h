@@ -6,8 +6,7 @@
 class DeviceAction;
 
 // Runs the device actions in the order they were added; the queue owns them until they ran.
-class DeviceActionQueue : public QObject
-{
+class DeviceActionQueue : public QObject {
     Q_OBJECT
 public:
     // The one made by the program's services (the first one made), while it lives; null before.
@@ -24,5 +23,5 @@ private slots:
     void processQueue();
 
 private:
-    QList<DeviceAction*> actions;
+    QList<DeviceAction*> m_actions;
 };

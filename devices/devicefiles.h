@@ -4,16 +4,15 @@
 #include <QString>
 
 // A local path kept per device: its download directory or its background image.
-class DeviceFiles : public QObject
-{
+class DeviceFiles : public QObject {
     Q_OBJECT
 public:
     explicit DeviceFiles(QObject* parent = nullptr);
 
-    QString path() const { return path_; }
-    void setPath(const QString& path) { path_ = path; }
-    void clearPath() { path_.clear(); }
+    QString path() const { return m_path; }
+    void setPath(const QString& path) { m_path = path; }
+    void clearPath() { m_path.clear(); }
 
 private:
-    QString path_;
+    QString m_path;
 };

@@ -21,62 +21,62 @@ DeviceManager* DeviceManager::instance()
 
 DeviceManager::DeviceManager(QObject* parent)
     : QObject(parent)
-    , model(FoundDeviceModel::instance())
-    , selectedModel_(new ProxyFoundModel(model, FoundDeviceModel::IsSelected, true, this))
+    , m_model(FoundDeviceModel::instance())
+    , m_selectedModel(new ProxyFoundModel(m_model, FoundDeviceModel::IsSelected, true, this))
 {
     if (!sharedManager)
         sharedManager = this;
     // Before selectedDeviceChanged, which the model emits after dataChanged.
-    connect(model, &FoundDeviceModel::dataChanged, this, &DeviceManager::selectionDataChanged);
-    connect(model, &FoundDeviceModel::selectedDeviceChanged, this, &DeviceManager::findUnauthenticatedDevice);
-    connect(model, &FoundDeviceModel::networkBtnClicked, this, &DeviceManager::requestNetworkConfiguration);
+    connect(m_model, &FoundDeviceModel::dataChanged, this, &DeviceManager::selectionDataChanged);
+    connect(m_model, &FoundDeviceModel::selectedDeviceChanged, this, &DeviceManager::findUnauthenticatedDevice);
+    connect(m_model, &FoundDeviceModel::networkBtnClicked, this, &DeviceManager::requestNetworkConfiguration);
 }
 
 DeviceManager::~DeviceManager()
 {
-    qDeleteAll(devices);
+    qDeleteAll(m_devices);
 }
 
 Device* DeviceManager::findBySn(const QString& sn) const
 {
-    const auto it = indexBySn.constFind(sn);
-    return it == indexBySn.cend() ? nullptr : devices.at(*it);
+    const auto it = m_indexBySn.constFind(sn);
+    return it == m_indexBySn.cend() ? nullptr : m_devices.at(*it);
 }
 
 Device* DeviceManager::deviceByHost(const QString& ip) const
 {
-    QMutexLocker locker(&devicesLock);
-    const auto it = indexByAddress.constFind(ip);
-    return it == indexByAddress.cend() ? nullptr : devices.at(*it);
+    QMutexLocker locker(&m_devicesLock);
+    const auto it = m_indexByAddress.constFind(ip);
+    return it == m_indexByAddress.cend() ? nullptr : m_devices.at(*it);
 }
 
 void DeviceManager::recountWaiting(int index)
 {
-    if (index < 0 || index >= devices.size())
+    if (index < 0 || index >= m_devices.size())
         return;
-    const QSharedPointer<FoundDevice> fd = devices.at(index)->foundDevice();
+    const QSharedPointer<FoundDevice> fd = m_devices.at(index)->foundDevice();
     const bool now = fd->isSelected && !fd->loggedIn;
-    if (now != waiting.at(index)) {
-        waiting[index] = now;
-        waitingCount += now ? 1 : -1;
+    if (now != m_waiting.at(index)) {
+        m_waiting[index] = now;
+        m_waitingCount += now ? 1 : -1;
     }
 }
 
-void DeviceManager::selectionDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                                         const QVector<int>& roles)
+void DeviceManager::selectionDataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles)
 {
     if (!roles.isEmpty() && !roles.contains(FoundDeviceModel::IsSelected)
         && !roles.contains(FoundDeviceModel::LoggedIn))
         return;
-    QMutexLocker locker(&devicesLock);
+    QMutexLocker locker(&m_devicesLock);
     // Row i holds the record of devices[i]; rows the list has already dropped are not counted.
-    for (int row = topLeft.row(); row <= bottomRight.row() && row < devices.size(); ++row)
+    for (int row = topLeft.row(); row <= bottomRight.row() && row < m_devices.size(); ++row)
         recountWaiting(row);
 }
 
 Device* DeviceManager::deviceBySn(const QByteArray& sn) const
 {
-    QMutexLocker locker(&devicesLock);
+    QMutexLocker locker(&m_devicesLock);
     return findBySn(QString::fromUtf8(sn));
 }
 
@@ -84,40 +84,40 @@ QVector<Device*> DeviceManager::selectedLocked() const
 {
     // The model lags the list by one pass of the event loop; only rows present in both count.
     QVector<Device*> selected;
-    const int n = qMin(devices.size(), model->rowCount());
+    const int n = qMin(m_devices.size(), m_model->rowCount());
     for (int i = 0; i < n; ++i) {
-        if (model->data(model->index(i), FoundDeviceModel::IsSelected).toBool())
-            selected.append(devices.at(i));
+        if (m_model->data(m_model->index(i), FoundDeviceModel::IsSelected).toBool())
+            selected.append(m_devices.at(i));
     }
     return selected;
 }
 
 QVector<Device*> DeviceManager::selectedDevices() const
 {
-    QMutexLocker locker(&devicesLock);
+    QMutexLocker locker(&m_devicesLock);
     return selectedLocked();
 }
 
 void DeviceManager::addNewDevice(Device* device)
 {
     {
-        QMutexLocker locker(&devicesLock);
+        QMutexLocker locker(&m_devicesLock);
         if (findBySn(device->sn())) {
             // A second answer from a player already listed.
             delete device;
             return;
         }
         qCDebug(lcDiscovery) << 1 << "adding device:" << device->deviceName();
-        const int index = devices.size();
-        devices.append(device);
-        indexBySn.insert(device->sn(), index);
-        if (!indexByAddress.contains(device->ip()))
-            indexByAddress.insert(device->ip(), index);
-        waiting.append(false);
+        const int index = m_devices.size();
+        m_devices.append(device);
+        m_indexBySn.insert(device->sn(), index);
+        if (!m_indexByAddress.contains(device->ip()))
+            m_indexByAddress.insert(device->ip(), index);
+        m_waiting.append(false);
         recountWaiting(index);
     }
-    QMetaObject::invokeMethod(model, "addDevice", Qt::QueuedConnection,
-        Q_ARG(QSharedPointer<FoundDevice>, device->foundDevice()));
+    QMetaObject::invokeMethod(
+        m_model, "addDevice", Qt::QueuedConnection, Q_ARG(QSharedPointer<FoundDevice>, device->foundDevice()));
     connect(device, &Device::networkConfigurationUpdated, this, &DeviceManager::updateDeviceNetwork);
 }
 
@@ -179,11 +179,11 @@ void DeviceManager::setBackgroundOfSelectedDevices(QString path)
 
 void DeviceManager::findUnauthenticatedDevice()
 {
-    const int n = selectedModel_->rowCount();
+    const int n = m_selectedModel->rowCount();
     bool unauthenticated = false;
     {
-        QMutexLocker locker(&devicesLock);
-        unauthenticated = waitingCount > 0;
+        QMutexLocker locker(&m_devicesLock);
+        unauthenticated = m_waitingCount > 0;
     }
     if (unauthenticated || n == 0) {
         emit selectedDevicesAuthenticated(false);
@@ -198,7 +198,7 @@ void DeviceManager::markDeviceAsAuthenticated(QByteArray sn)
 {
     QSharedPointer<FoundDevice> record;
     {
-        QMutexLocker locker(&devicesLock);
+        QMutexLocker locker(&m_devicesLock);
         Device* device = findBySn(QString::fromUtf8(sn));
         if (!device)
             return;
@@ -206,20 +206,19 @@ void DeviceManager::markDeviceAsAuthenticated(QByteArray sn)
     }
     // The flags are read by the model and the selection walks on the GUI thread, so they are set there.
     // The shared record stays valid even if the device is removed before this runs.
-    QPointer<FoundDeviceModel> target(model);
+    QPointer<FoundDeviceModel> target(m_model);
     auto mark = [this, record, sn, target] {
         record->loggedIn = true;
         record->connectionStatus = true;
         {
             // The login state of the selection changes now, not when the model repaints the row.
-            QMutexLocker locker(&devicesLock);
-            const int index = indexBySn.value(record->sn, -1);
-            if (index >= 0 && devices.at(index)->foundDevice() == record)
+            QMutexLocker locker(&m_devicesLock);
+            const int index = m_indexBySn.value(record->sn, -1);
+            if (index >= 0 && m_devices.at(index)->foundDevice() == record)
                 recountWaiting(index);
         }
         if (target)
-            QMetaObject::invokeMethod(target, "markDeviceAsAuthenticated", Qt::QueuedConnection,
-                Q_ARG(QByteArray, sn));
+            QMetaObject::invokeMethod(target, "markDeviceAsAuthenticated", Qt::QueuedConnection, Q_ARG(QByteArray, sn));
     };
     if (QThread::currentThread() == thread())
         mark();
@@ -227,12 +226,12 @@ void DeviceManager::markDeviceAsAuthenticated(QByteArray sn)
         QMetaObject::invokeMethod(this, mark, Qt::QueuedConnection);
 }
 
-void DeviceManager::setNetworkConfiguration(QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp,
-                                            uint16_t udpControlPort)
+void DeviceManager::setNetworkConfiguration(
+    QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp, uint16_t udpControlPort)
 {
     Device* device;
     {
-        QMutexLocker locker(&devicesLock);
+        QMutexLocker locker(&m_devicesLock);
         device = findBySn(QString::fromUtf8(sn));
     }
     if (!device)
@@ -246,9 +245,9 @@ void DeviceManager::requestNetworkConfiguration(int idx)
 {
     Device* device = nullptr;
     {
-        QMutexLocker locker(&devicesLock);
-        if (idx >= 0 && idx < devices.size())
-            device = devices.at(idx);
+        QMutexLocker locker(&m_devicesLock);
+        if (idx >= 0 && idx < m_devices.size())
+            device = m_devices.at(idx);
     }
     if (device)
         emit networkDialogOpen(device);
@@ -265,19 +264,22 @@ void DeviceManager::removeAllDevices()
     qCDebug(lcDiscovery) << "Remove all devices...";
     QVector<Device*> removed;
     {
-        QMutexLocker locker(&devicesLock);
-        removed.swap(devices);
-        indexBySn.clear();
-        indexByAddress.clear();
-        waiting.clear();
-        waitingCount = 0;
+        QMutexLocker locker(&m_devicesLock);
+        removed.swap(m_devices);
+        m_indexBySn.clear();
+        m_indexByAddress.clear();
+        m_waiting.clear();
+        m_waitingCount = 0;
     }
     // Records are destroyed on the GUI thread, where they are used, together with the clearing of the
     // model; the list itself is empty at once, so a new answer from the same player is taken again.
-    QPointer<FoundDeviceModel> target(model);
-    QMetaObject::invokeMethod(this, [removed, target] {
-        qDeleteAll(removed);
-        if (target)
-            target->clearDeviceList();
-    }, Qt::QueuedConnection);
+    QPointer<FoundDeviceModel> target(m_model);
+    QMetaObject::invokeMethod(
+        this,
+        [removed, target] {
+            qDeleteAll(removed);
+            if (target)
+                target->clearDeviceList();
+        },
+        Qt::QueuedConnection);
 }

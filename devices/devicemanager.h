@@ -27,8 +27,7 @@ class ProxyFoundModel;
 // and keeps no records of its own. The list is still guarded by a mutex; the flags of the records and
 // the model are only written on the GUI thread, and removed records are destroyed on the GUI thread,
 // after the GUI code running at that moment.
-class DeviceManager : public QObject
-{
+class DeviceManager : public QObject {
     Q_OBJECT
 public:
     // The one made by the program's services (the first one made), while it lives; null before.
@@ -37,7 +36,7 @@ public:
     explicit DeviceManager(QObject* parent = nullptr);
     ~DeviceManager() override;
 
-    ProxyFoundModel* selectedModel() const { return selectedModel_; }
+    ProxyFoundModel* selectedModel() const { return m_selectedModel; }
     QVector<Device*> selectedDevices() const;
     Device* deviceBySn(const QByteArray& sn) const;
     // The listed device found at `ip`; GUI thread.
@@ -67,8 +66,8 @@ signals:
 
 public slots:
     void addNewDevice(Device* device);
-    void setNetworkConfiguration(QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp,
-                                 uint16_t udpControlPort);
+    void setNetworkConfiguration(
+        QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp, uint16_t udpControlPort);
     void findUnauthenticatedDevice();
 
 private slots:
@@ -82,20 +81,19 @@ private:
     void recountWaiting(int index);
     static QString withoutTrailingSlash(QString path);
 
-    void selectionDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                              const QVector<int>& roles);
+    void selectionDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles);
 
-    QVector<Device*> devices;
+    QVector<Device*> m_devices;
     // In step with devices, so that look-ups and the login state of the selection cost the same for
     // any number of players: index by serial and by address (first record wins), and per record
     // whether it is selected but not logged in, with the number of such records.
-    QHash<QString, int> indexBySn;
-    QHash<QString, int> indexByAddress;
-    QVector<bool> waiting;
-    int waitingCount = 0;
-    FoundDeviceModel* model;
-    ProxyFoundModel* selectedModel_;
-    mutable QMutex devicesLock;
+    QHash<QString, int> m_indexBySn;
+    QHash<QString, int> m_indexByAddress;
+    QVector<bool> m_waiting;
+    int m_waitingCount = 0;
+    FoundDeviceModel* m_model;
+    ProxyFoundModel* m_selectedModel;
+    mutable QMutex m_devicesLock;
 };
 
 // networkConfigurationChanged crosses to the network thread.

@@ -16,25 +16,25 @@ FoundDeviceModel::FoundDeviceModel(QObject* parent)
 {
     if (!sharedModel)
         sharedModel = this;
-    roles[DeviceName] = "deviceName";
-    roles[NewConfiguration] = "newConfiguration";
-    roles[NewLabel] = "newLabel";
-    roles[NewDmx] = "newDmx";
-    roles[LoggedIn] = "loggedIn";
-    roles[ConnectionStatus] = "connectionStatus";
-    roles[IsSelected] = "isSelected";
+    m_roles[DeviceName] = "deviceName";
+    m_roles[NewConfiguration] = "newConfiguration";
+    m_roles[NewLabel] = "newLabel";
+    m_roles[NewDmx] = "newDmx";
+    m_roles[LoggedIn] = "loggedIn";
+    m_roles[ConnectionStatus] = "connectionStatus";
+    m_roles[IsSelected] = "isSelected";
 }
 
 int FoundDeviceModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : items.size();
+    return parent.isValid() ? 0 : m_items.size();
 }
 
 QVariant FoundDeviceModel::data(const QModelIndex& index, int role) const
 {
-    if (index.row() < 0 || index.row() >= items.size())
+    if (index.row() < 0 || index.row() >= m_items.size())
         return QVariant();
-    const FoundDevice& fd = *items.at(index.row());
+    const FoundDevice& fd = *m_items.at(index.row());
     switch (role) {
     case DeviceName:
         return fd.deviceName;
@@ -57,19 +57,19 @@ QVariant FoundDeviceModel::data(const QModelIndex& index, int role) const
 
 QString FoundDeviceModel::address(int row) const
 {
-    return row >= 0 && row < items.size() ? items.at(row)->address : QString();
+    return row >= 0 && row < m_items.size() ? m_items.at(row)->address : QString();
 }
 
 QString FoundDeviceModel::serialNumber(int row) const
 {
-    return row >= 0 && row < items.size() ? items.at(row)->sn : QString();
+    return row >= 0 && row < m_items.size() ? m_items.at(row)->sn : QString();
 }
 
 bool FoundDeviceModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (index.row() < 0 || index.row() >= items.size())
+    if (index.row() < 0 || index.row() >= m_items.size())
         return false;
-    FoundDevice& fd = *items[index.row()];
+    FoundDevice& fd = *m_items[index.row()];
     switch (role) {
     case NewConfiguration:
         fd.newConfiguration = value.toString();
@@ -94,22 +94,22 @@ bool FoundDeviceModel::setData(const QModelIndex& index, const QVariant& value, 
 
 QHash<int, QByteArray> FoundDeviceModel::roleNames() const
 {
-    return roles;
+    return m_roles;
 }
 
 void FoundDeviceModel::addDevice(QSharedPointer<FoundDevice> fd)
 {
-    const int n = items.size();
+    const int n = m_items.size();
     beginInsertRows(QModelIndex(), n, n);
-    items.append(fd);
-    if (fd && !rowBySn.contains(fd->sn))
-        rowBySn.insert(fd->sn, n);
+    m_items.append(fd);
+    if (fd && !m_rowBySn.contains(fd->sn))
+        m_rowBySn.insert(fd->sn, n);
     endInsertRows();
 }
 
 void FoundDeviceModel::markDeviceAsAuthenticated(QByteArray sn)
 {
-    const int row = rowBySn.value(QString::fromUtf8(sn), -1);
+    const int row = m_rowBySn.value(QString::fromUtf8(sn), -1);
     if (row >= 0) {
         const QModelIndex idx = index(row);
         emit dataChanged(idx, idx, {ConnectionStatus, LoggedIn});
@@ -119,9 +119,9 @@ void FoundDeviceModel::markDeviceAsAuthenticated(QByteArray sn)
 void FoundDeviceModel::clearDeviceList()
 {
     beginResetModel();
-    for (auto& item : items)
+    for (auto& item : m_items)
         item.reset();
-    items.clear();
-    rowBySn.clear();
+    m_items.clear();
+    m_rowBySn.clear();
     endResetModel();
 }

@@ -10,8 +10,7 @@
 
 // The rows of the device list: one shared FoundDevice per player, in order of arrival.
 // Row i belongs to the i-th record of the device manager. Changed only on the GUI thread.
-class FoundDeviceModel : public QAbstractListModel
-{
+class FoundDeviceModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Roles {
@@ -50,8 +49,8 @@ public slots:
     void clearDeviceList();
 
 private:
-    QList<QSharedPointer<FoundDevice>> items;
+    QList<QSharedPointer<FoundDevice>> m_items;
     // Row of the first item with each serial number, in step with items.
-    QHash<QString, int> rowBySn;
-    QHash<int, QByteArray> roles;
+    QHash<QString, int> m_rowBySn;
+    QHash<int, QByteArray> m_roles;
 };

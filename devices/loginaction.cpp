@@ -2,16 +2,15 @@
 #include "connectionmanager.h"
 #include "logging.h"
 
-
 LoginAction::LoginAction(QPair<QString, QString> hostAndPassword)
     : DeviceAction(0)
-    , login(std::move(hostAndPassword))
+    , m_login(std::move(hostAndPassword))
 {
 }
 
 bool LoginAction::run()
 {
-    connectionManager->authenticateDevice(login.first, login.second);
+    m_connectionManager->authenticateDevice(m_login.first, m_login.second);
     return true;
 }
 

@@ -6,8 +6,7 @@
 #include <QString>
 
 // Logs in to the player at a host with a password.
-class LoginAction : public DeviceAction
-{
+class LoginAction : public DeviceAction {
     Q_OBJECT
 public:
     explicit LoginAction(QPair<QString, QString> hostAndPassword);
@@ -16,5 +15,5 @@ public:
     bool ignore() override;
 
 private:
-    QPair<QString, QString> login;
+    QPair<QString, QString> m_login;
 };

@@ -8,8 +8,7 @@ class FoundDeviceModel;
 
 // Hands the configuration list and the found-device model to the Qt Quick device list.
 // One per process, reached through instance().
-class ModelManager : public QObject
-{
+class ModelManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(FoundDeviceModel* foundDevices READ getFoundDevices NOTIFY foundDevicesChanged)
     Q_PROPERTY(ConfigFilesList* configFiles READ getConfigFiles NOTIFY configFilesChanged)
@@ -19,8 +18,8 @@ public:
     // Needs the configuration list and the found-device model to exist.
     explicit ModelManager(QObject* parent = nullptr);
 
-    FoundDeviceModel* getFoundDevices() const { return foundDevices; }
-    ConfigFilesList* getConfigFiles() const { return configFiles; }
+    FoundDeviceModel* getFoundDevices() const { return m_foundDevices; }
+    ConfigFilesList* getConfigFiles() const { return m_configFiles; }
 
 signals:
     // Declared for the properties; the models live as long as the manager, so nothing emits these.
@@ -35,7 +34,7 @@ private:
     void replaceChoice(const QString& from, const QString& to);
     QStringList currentNames() const;
 
-    ConfigFilesList* configFiles;
-    FoundDeviceModel* foundDevices;
-    QStringList configNames;  // as the rows last saw them
+    ConfigFilesList* m_configFiles;
+    FoundDeviceModel* m_foundDevices;
+    QStringList m_configNames; // as the rows last saw them
 };

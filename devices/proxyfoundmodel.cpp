@@ -2,8 +2,8 @@
 
 ProxyFoundModel::ProxyFoundModel(QAbstractItemModel* source, int role, const QVariant& value, QObject* parent)
     : QSortFilterProxyModel(parent)
-    , role(role)
-    , value(value)
+    , m_role(role)
+    , m_value(value)
 {
     // Filtering is redone only for changes of the filter role, so it must name ours.
     setFilterRole(role);
@@ -15,8 +15,8 @@ bool ProxyFoundModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
     const QModelIndex idx = sourceModel()->index(sourceRow, 0, sourceParent);
     if (!idx.isValid())
         return false;
-    const QVariant data = sourceModel()->data(idx, role);
+    const QVariant data = sourceModel()->data(idx, m_role);
     if (!data.isValid())
         return false;
-    return !value.isValid() || data == value;
+    return !m_value.isValid() || data == m_value;
 }

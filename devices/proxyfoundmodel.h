@@ -4,8 +4,7 @@
 #include <QVariant>
 
 // Passes the rows whose `role` holds `value` (every row with data for the role when `value` is invalid).
-class ProxyFoundModel : public QSortFilterProxyModel
-{
+class ProxyFoundModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     ProxyFoundModel(QAbstractItemModel* source, int role, const QVariant& value, QObject* parent = nullptr);
@@ -14,6 +13,6 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    int role;
-    QVariant value;
+    int m_role;
+    QVariant m_value;
 };

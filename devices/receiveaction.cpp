@@ -3,19 +3,19 @@
 
 ReceiveAction::ReceiveAction(QString host)
     : DeviceAction(3)
-    , host(std::move(host))
+    , m_host(std::move(host))
 {
 }
 
 bool ReceiveAction::run()
 {
-    connectionManager->requestDownloadFiles(host);
+    m_connectionManager->requestDownloadFiles(m_host);
     return true;
 }
 
 bool ReceiveAction::ignore()
 {
     // The transfer was waited for: it ends as failed.
-    connectionManager->abandonTransfer(host);
+    m_connectionManager->abandonTransfer(m_host);
     return true;
 }

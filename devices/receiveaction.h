@@ -5,8 +5,7 @@
 #include <QString>
 
 // Downloads the files of the player at a host.
-class ReceiveAction : public DeviceAction
-{
+class ReceiveAction : public DeviceAction {
     Q_OBJECT
 public:
     explicit ReceiveAction(QString host);
@@ -15,5 +14,5 @@ public:
     bool ignore() override;
 
 private:
-    QString host;
+    QString m_host;
 };

@@ -1,14 +1,13 @@
 #include "searchscheduler.h"
 #include "logging.h"
 
-
 SearchScheduler::SearchScheduler(QObject* parent)
     : QObject(parent)
 {
 }
 
 SearchScheduler::DialogGuard::DialogGuard(SearchScheduler* scheduler)
-    : scheduler(scheduler)
+    : m_scheduler(scheduler)
 {
     if (scheduler)
         scheduler->dialogOpened();
@@ -16,13 +15,13 @@ SearchScheduler::DialogGuard::DialogGuard(SearchScheduler* scheduler)
 
 SearchScheduler::DialogGuard::~DialogGuard()
 {
-    if (scheduler)
-        scheduler->dialogClosed();
+    if (m_scheduler)
+        m_scheduler->dialogClosed();
 }
 
 void SearchScheduler::requestSearch()
 {
-    pending = true;
+    m_pending = true;
     if (isBusy())
         qCDebug(lcDiscovery) << "Search postponed";
     runIfFree();
@@ -30,26 +29,26 @@ void SearchScheduler::requestSearch()
 
 void SearchScheduler::setTransferActive(bool active)
 {
-    transferActive = active;
+    m_transferActive = active;
     runIfFree();
 }
 
 void SearchScheduler::dialogOpened()
 {
-    ++openDialogs;
+    ++m_openDialogs;
 }
 
 void SearchScheduler::dialogClosed()
 {
-    if (openDialogs > 0)
-        --openDialogs;
+    if (m_openDialogs > 0)
+        --m_openDialogs;
     runIfFree();
 }
 
 void SearchScheduler::runIfFree()
 {
-    if (!pending || isBusy())
+    if (!m_pending || isBusy())
         return;
-    pending = false;
+    m_pending = false;
     emit searchNow();
 }

@@ -5,18 +5,16 @@
 // Decides when a search that the user did not ask for (after a reboot, a network change or an
 // upload) may run. A search replaces every device record, so it waits while a transfer runs or a
 // dialog that works on players is open, and runs once when the last of them ends.
-class SearchScheduler : public QObject
-{
+class SearchScheduler : public QObject {
     Q_OBJECT
 public:
     explicit SearchScheduler(QObject* parent = nullptr);
 
-    bool isBusy() const { return transferActive || openDialogs > 0; }
-    bool isPending() const { return pending; }
+    bool isBusy() const { return m_transferActive || m_openDialogs > 0; }
+    bool isPending() const { return m_pending; }
 
     // Marks a device dialog open for as long as it lives.
-    class DialogGuard
-    {
+    class DialogGuard {
     public:
         explicit DialogGuard(SearchScheduler* scheduler);
         ~DialogGuard();
@@ -24,7 +22,7 @@ public:
         DialogGuard& operator=(const DialogGuard&) = delete;
 
     private:
-        SearchScheduler* scheduler;
+        SearchScheduler* m_scheduler;
     };
 
 signals:
@@ -40,7 +38,7 @@ public slots:
 private:
     void runIfFree();
 
-    bool transferActive = false;
-    int openDialogs = 0;
-    bool pending = false;
+    bool m_transferActive = false;
+    int m_openDialogs = 0;
+    bool m_pending = false;
 };

@@ -3,29 +3,28 @@
 #include "device.h"
 #include "logging.h"
 
-
 SendAction::SendAction(Device* device)
     : DeviceAction(2)
-    , device(device)
-    , sn(device ? device->sn() : QString())
+    , m_device(device)
+    , m_sn(device ? device->sn() : QString())
 {
 }
 
 bool SendAction::isIgnored() const
 {
-    return DeviceAction::isIgnored() || device.isNull();
+    return DeviceAction::isIgnored() || m_device.isNull();
 }
 
 bool SendAction::run()
 {
-    connectionManager->uploadFiles(device);
+    m_connectionManager->uploadFiles(m_device);
     return true;
 }
 
 bool SendAction::ignore()
 {
     qCDebug(lcFtp) << "Ignore device files send";
-    device = nullptr;
-    connectionManager->abandonTransfer(sn);
+    m_device = nullptr;
+    m_connectionManager->abandonTransfer(m_sn);
     return true;
 }

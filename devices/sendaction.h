@@ -8,8 +8,7 @@
 class Device;
 
 // Uploads the configuration chosen for a player (or only its label and DMX address).
-class SendAction : public DeviceAction
-{
+class SendAction : public DeviceAction {
     Q_OBJECT
 public:
     explicit SendAction(Device* device);
@@ -19,6 +18,6 @@ public:
     bool ignore() override;
 
 private:
-    QPointer<Device> device;
-    QString sn;  // still known when the record has gone
+    QPointer<Device> m_device;
+    QString m_sn; // still known when the record has gone
 };

@@ -4,32 +4,31 @@
 #include "devicefiles.h"
 #include "logging.h"
 
-
 SendBackgroundAction::SendBackgroundAction(Device* device)
     : DeviceAction(4)
-    , device(device)
-    , sn(device ? device->sn() : QString())
+    , m_device(device)
+    , m_sn(device ? device->sn() : QString())
 {
 }
 
 bool SendBackgroundAction::isIgnored() const
 {
-    return DeviceAction::isIgnored() || device.isNull();
+    return DeviceAction::isIgnored() || m_device.isNull();
 }
 
 bool SendBackgroundAction::run()
 {
-    if (!device)
+    if (!m_device)
         return ignore();
-    connectionManager->uploadBackground(device->ip(), device->backgroundFiles()->path());
+    m_connectionManager->uploadBackground(m_device->ip(), m_device->backgroundFiles()->path());
     return true;
 }
 
 bool SendBackgroundAction::ignore()
 {
     qCDebug(lcFtp) << "Ignore device background path";
-    if (device)
-        device->backgroundFiles()->clearPath();
-    connectionManager->abandonTransfer(sn);
+    if (m_device)
+        m_device->backgroundFiles()->clearPath();
+    m_connectionManager->abandonTransfer(m_sn);
     return true;
 }

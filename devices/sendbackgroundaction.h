@@ -8,8 +8,7 @@
 class Device;
 
 // Uploads a player's background image (the path kept in its record when the action runs).
-class SendBackgroundAction : public DeviceAction
-{
+class SendBackgroundAction : public DeviceAction {
     Q_OBJECT
 public:
     explicit SendBackgroundAction(Device* device);
@@ -19,6 +18,6 @@ public:
     bool ignore() override;
 
 private:
-    QPointer<Device> device;
-    QString sn;
+    QPointer<Device> m_device;
+    QString m_sn;
 };

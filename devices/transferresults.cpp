@@ -10,17 +10,17 @@
 
 TransferResults::TransferResults(ConfigFilesList* configs, QObject* parent)
     : QObject(parent)
-    , configs(configs)
+    , m_configs(configs)
 {
 }
 
 void TransferResults::onConfigDownloaded(bool ok, QString configPath)
 {
-    haveConfigResult = true;
-    configOk = false;
-    configReason.clear();
+    m_haveConfigResult = true;
+    m_configOk = false;
+    m_configReason.clear();
     if (!ok) {
-        configReason = tr("The player's configuration was not downloaded.");
+        m_configReason = tr("The player's configuration was not downloaded.");
         return;
     }
     // Reading a file that is not there gives the defaults without an error; such a configuration
@@ -29,21 +29,21 @@ void TransferResults::onConfigDownloaded(bool ok, QString configPath)
     auto config = std::make_unique<RyConfig>();
     if (!file.isFile() || file.size() == 0 || !config->readFromFile(configPath)) {
         qCWarning(lcStorage) << "Downloaded configuration unreadable:" << configPath;
-        configReason = tr("The downloaded configuration could not be read.");
+        m_configReason = tr("The downloaded configuration could not be read.");
         return;
     }
-    configs->append(config.release());
-    configOk = true;
+    m_configs->append(config.release());
+    m_configOk = true;
 }
 
 void TransferResults::onTransferFinished(QString sn, bool ok, QString reason)
 {
-    if (haveConfigResult) {
-        haveConfigResult = false;
-        if (!configOk) {
+    if (m_haveConfigResult) {
+        m_haveConfigResult = false;
+        if (!m_configOk) {
             ok = false;
             if (reason.isEmpty())
-                reason = configReason;
+                reason = m_configReason;
         }
     }
     emit transferEnded(sn, ok, reason);

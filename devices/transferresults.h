@@ -8,8 +8,7 @@ class ConfigFilesList;
 // Turns what the connection manager reports at the end of a transfer into one outcome per player.
 // A download passes only when the player's configuration arrived and reads correctly; only such a
 // configuration is added to the configuration list.
-class TransferResults : public QObject
-{
+class TransferResults : public QObject {
     Q_OBJECT
 public:
     explicit TransferResults(ConfigFilesList* configs, QObject* parent = nullptr);
@@ -23,8 +22,8 @@ public slots:
     void onTransferFinished(QString sn, bool ok, QString reason);
 
 private:
-    ConfigFilesList* configs;
-    bool haveConfigResult = false;
-    bool configOk = false;
-    QString configReason;
+    ConfigFilesList* m_configs;
+    bool m_haveConfigResult = false;
+    bool m_configOk = false;
+    QString m_configReason;
 };

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QCoreApplication app(*argc, *argv);
     // In memory where there is such a place: the settings store syncs every file it writes.
     folder = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                 ? new QTemporaryDir(QStringLiteral("/dev/shm/rydeck-fuzz-XXXXXX"))
-                 : new QTemporaryDir;
+        ? new QTemporaryDir(QStringLiteral("/dev/shm/rydeck-fuzz-XXXXXX"))
+        : new QTemporaryDir;
     if (!folder->isValid())
         abort();
     return 0;

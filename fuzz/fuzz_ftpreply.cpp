@@ -32,7 +32,7 @@ void quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
 const QByteArray listing = "-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 config.ini\r\n"
                            "04-27-21  09:09PM       <DIR>          media\r\n";
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

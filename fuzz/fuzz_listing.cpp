@@ -19,15 +19,15 @@ const QRegularExpression& unixPattern()
 
 const QRegularExpression& dosPattern()
 {
-    static const QRegularExpression p(QStringLiteral(
-        "^(\\d\\d-\\d\\d-\\d\\d\\d?\\d?\\ \\ \\d\\d:\\d\\d[AP]M)\\s+(<DIR>|\\d+)\\s+(\\S.*)$"));
+    static const QRegularExpression p(
+        QStringLiteral("^(\\d\\d-\\d\\d-\\d\\d\\d?\\d?\\ \\ \\d\\d:\\d\\d[AP]M)\\s+(<DIR>|\\d+)\\s+(\\S.*)$"));
     return p;
 }
 
 // The patterns backtrack; beyond this they would cost the fuzzer more than the parser under test.
 constexpr int comparedLength = 512;
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         // The date: the same as on a plain line with the same date text.
         QUrlInfo plain;
-        if (!QFtpDTP::parseDir((u.captured(1) + u.captured(2) + " 1 o g 1 " + u.captured(6) + " n").toUtf8(), QString(),
-                               &plain)
+        if (!QFtpDTP::parseDir(
+                (u.captured(1) + u.captured(2) + " 1 o g 1 " + u.captured(6) + " n").toUtf8(), QString(), &plain)
             || plain.lastModified() != info.lastModified() || plain.permissions() != info.permissions())
             abort();
     } else {

@@ -20,16 +20,15 @@ QList<QPair<QByteArray, QVariantList>> feed(const QByteArray& bytes, const std::
 {
     TcpClient client;
     QList<QPair<QByteArray, QVariantList>> log;
-    const auto add = [&log](const char* name, const QVariantList& args) { log.append(qMakePair(QByteArray(name), args)); };
-    QObject::connect(&client, &TcpClient::loginSucceeded, [&](bool ok, QByteArray sn) {
-        add("login", {ok, sn});
-    });
+    const auto add
+        = [&log](const char* name, const QVariantList& args) { log.append(qMakePair(QByteArray(name), args)); };
+    QObject::connect(&client, &TcpClient::loginSucceeded, [&](bool ok, QByteArray sn) { add("login", {ok, sn}); });
     QObject::connect(&client, &TcpClient::networkConfigurationReceived,
-                     [&](QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp, uint16_t port) {
-                         add("net", {sn, ip, gw, int(mask), dhcp, int(port)});
-                     });
+        [&](QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp, uint16_t port) {
+            add("net", {sn, ip, gw, int(mask), dhcp, int(port)});
+        });
     QObject::connect(&client, &TcpClient::filesListReceived, [&](QByteArray sn, QVector<QByteArray> files) {
-        QVariantList v{sn};
+        QVariantList v {sn};
         for (const QByteArray& f : files)
             v << f << f.isNull();
         add("files", v);
@@ -38,8 +37,9 @@ QList<QPair<QByteArray, QVariantList>> feed(const QByteArray& bytes, const std::
     QObject::connect(&client, &TcpClient::startSearchDevice, [&] { add("search", {}); });
     QObject::connect(&client, &TcpClient::connectionFailed, [&](QString host) { add("failed", {host}); });
     QObject::connect(&client, &TcpClient::unauthorized, [&](QString host) { add("unauthorized", {host}); });
-    QObject::connect(&client, &TcpClient::notification,
-                     [&](bool error, QString title, QString text) { add("notification", {error, title, text}); });
+    QObject::connect(&client, &TcpClient::notification, [&](bool error, QString title, QString text) {
+        add("notification", {error, title, text});
+    });
 
     int pos = 0;
     for (int cut : cuts) {
@@ -52,7 +52,7 @@ QList<QPair<QByteArray, QVariantList>> feed(const QByteArray& bytes, const std::
     return log;
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (length <= 0) {
             if (length < 0)
                 break;
-            valid = bytes.size();  // an unfinished message at the end
+            valid = bytes.size(); // an unfinished message at the end
             break;
         }
         valid += length;

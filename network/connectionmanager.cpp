@@ -24,7 +24,7 @@
 namespace {
 const QString unselected = QStringLiteral("UNSELECTED");
 QPointer<ConnectionManager> sharedManager;
-}
+} // namespace
 
 ConnectionManager* ConnectionManager::instance()
 {
@@ -33,38 +33,36 @@ ConnectionManager* ConnectionManager::instance()
 
 ConnectionManager::ConnectionManager(QObject* parent)
     : QObject(parent)
-    , udpSocket(new UdpSocket(this))
-    , tcpClient(new TcpClient(this))
-    , deviceManager(DeviceManager::instance())
-    , playerFiles(new PlayerFiles(this))
-    , discoverySender(new DiscoverySender(this))
+    , m_udpSocket(new UdpSocket(this))
+    , m_tcpClient(new TcpClient(this))
+    , m_deviceManager(DeviceManager::instance())
+    , m_playerFiles(new PlayerFiles(this))
+    , m_discoverySender(new DiscoverySender(this))
 {
     m_clock.start();
     if (!sharedManager)
         sharedManager = this;
-    connect(this, &ConnectionManager::deviceFound, deviceManager, &DeviceManager::addNewDevice);
+    connect(this, &ConnectionManager::deviceFound, m_deviceManager, &DeviceManager::addNewDevice);
     // Runs where the record lives (GUI thread): only its values go on to this thread.
-    connect(deviceManager, &DeviceManager::networkConfigurationChanged, this,
-            &ConnectionManager::sendNewNetworkConfiguration, Qt::DirectConnection);
-    connect(udpSocket, &UdpSocket::discoverReceived, this, &ConnectionManager::addDiscoveredDevice);
-    connect(tcpClient, &TcpClient::loginSucceeded, this, &ConnectionManager::parseAuthenticationResponse);
-    connect(tcpClient, &TcpClient::networkConfigurationReceived, deviceManager,
-            &DeviceManager::setNetworkConfiguration);
-    connect(tcpClient, &TcpClient::startSearchDevice, this, [this] {
-        QTimer::singleShot(SearchDelayMs, this, [this] { emit startSearchDevices(); });
-    });
-    connect(tcpClient, &TcpClient::filesListReceived, this, &ConnectionManager::saveReceivedFiles);
-    connect(tcpClient, &TcpClient::fileSent, this, &ConnectionManager::onPlayerAnswer);
+    connect(m_deviceManager, &DeviceManager::networkConfigurationChanged, this,
+        &ConnectionManager::sendNewNetworkConfiguration, Qt::DirectConnection);
+    connect(m_udpSocket, &UdpSocket::discoverReceived, this, &ConnectionManager::addDiscoveredDevice);
+    connect(m_tcpClient, &TcpClient::loginSucceeded, this, &ConnectionManager::parseAuthenticationResponse);
+    connect(m_tcpClient, &TcpClient::networkConfigurationReceived, m_deviceManager,
+        &DeviceManager::setNetworkConfiguration);
+    connect(m_tcpClient, &TcpClient::startSearchDevice, this,
+        [this] { QTimer::singleShot(SearchDelayMs, this, [this] { emit startSearchDevices(); }); });
+    connect(m_tcpClient, &TcpClient::filesListReceived, this, &ConnectionManager::saveReceivedFiles);
+    connect(m_tcpClient, &TcpClient::fileSent, this, &ConnectionManager::onPlayerAnswer);
     // Each transfer's own FTP client is connected when it is made (makeFtpClient).
 
-    connect(tcpClient, &TcpClient::notification, this, &ConnectionManager::notification);
-    connect(tcpClient, &TcpClient::messageWritten, this, &ConnectionManager::onMessageWritten);
-    connect(tcpClient, &TcpClient::connectionFailed, this, &ConnectionManager::onConnectionFailed);
-    connect(tcpClient, &TcpClient::unauthorized, this, &ConnectionManager::onUnauthorized);
-    connect(tcpClient, &TcpClient::networkConfigurationReceived, this,
-            [this](QByteArray sn, QByteArray, QByteArray, uint8_t, bool, uint16_t port) {
-                onNetworkConfiguration(sn, port);
-            });
+    connect(m_tcpClient, &TcpClient::notification, this, &ConnectionManager::notification);
+    connect(m_tcpClient, &TcpClient::messageWritten, this, &ConnectionManager::onMessageWritten);
+    connect(m_tcpClient, &TcpClient::connectionFailed, this, &ConnectionManager::onConnectionFailed);
+    connect(m_tcpClient, &TcpClient::unauthorized, this, &ConnectionManager::onUnauthorized);
+    connect(m_tcpClient, &TcpClient::networkConfigurationReceived, this,
+        [this](
+            QByteArray sn, QByteArray, QByteArray, uint8_t, bool, uint16_t port) { onNetworkConfiguration(sn, port); });
 }
 
 ConnectionManager::~ConnectionManager()
@@ -78,7 +76,7 @@ ConnectionManager::~ConnectionManager()
 
 void ConnectionManager::setCommandPort(quint16 port)
 {
-    tcpClient->setPort(port);
+    m_tcpClient->setPort(port);
 }
 
 void ConnectionManager::setFtpPort(quint16 port)
@@ -88,8 +86,8 @@ void ConnectionManager::setFtpPort(quint16 port)
 
 void ConnectionManager::setTimeouts(int connectMs, int replyMs, int ftpMs)
 {
-    tcpClient->setConnectTimeout(connectMs);
-    tcpClient->setReplyTimeout(replyMs);
+    m_tcpClient->setConnectTimeout(connectMs);
+    m_tcpClient->setReplyTimeout(replyMs);
     m_ftpTimeoutMs = ftpMs;
 }
 
@@ -97,7 +95,8 @@ void ConnectionManager::setParallelTransfers(int count)
 {
     m_parallelTransfers = qBound(1, count, int(MaxParallelTransfers));
     // A higher limit lets waiting transfers start now.
-    QMetaObject::invokeMethod(this, [this] { startWaitingTransfers(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { startWaitingTransfers(); }, Qt::QueuedConnection);
 }
 
 bool ConnectionManager::onOwnThread() const
@@ -111,15 +110,15 @@ QString ConnectionManager::downloadFolderName(const QString& deviceName, const Q
     auto clean = [](const QString& text) {
         QString name;
         for (const QChar c : text) {
-            const bool bad = c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
-                || c.unicode() == 0x7f;
+            const bool bad
+                = c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f;
             name.append(bad ? QLatin1Char('_') : c);
         }
         name = name.trimmed();
         bool onlyDots = true;
         for (const QChar c : name)
             onlyDots = onlyDots && c == QLatin1Char('.');
-        return onlyDots ? QString() : name;  // also empty
+        return onlyDots ? QString() : name; // also empty
     };
     QString name = clean(deviceName);
     if (name.isEmpty() || name != deviceName.trimmed())
@@ -133,8 +132,8 @@ QString ConnectionManager::downloadFolderName(const QString& deviceName, const Q
 
 void ConnectionManager::sendQueued(const QString& host, const QByteArray& message)
 {
-    QMetaObject::invokeMethod(tcpClient, "connectToHost", Qt::QueuedConnection, Q_ARG(QString, host));
-    QMetaObject::invokeMethod(tcpClient, "sendDatagram", Qt::QueuedConnection, Q_ARG(QByteArray, message));
+    QMetaObject::invokeMethod(m_tcpClient, "connectToHost", Qt::QueuedConnection, Q_ARG(QString, host));
+    QMetaObject::invokeMethod(m_tcpClient, "sendDatagram", Qt::QueuedConnection, Q_ARG(QByteArray, message));
 }
 
 void ConnectionManager::sendCommand(const QString& host, quint8 code)
@@ -150,18 +149,21 @@ void ConnectionManager::searchDevices()
     }
     // The records the transfers were started for are about to go.
     finishAllTransfers(tr("A new device search interrupted the transfer"));
-    for (auto it = pendingControls.cbegin(); it != pendingControls.cend(); ++it)
+    for (auto it = m_pendingControls.cbegin(); it != m_pendingControls.cend(); ++it)
         emit notification(true, tr("Device control"),
-                          tr("The packet for device %1 was not sent: a new device search started").arg(it.key()));
-    pendingControls.clear();
-    hosts.clear();
-    QPointer<DeviceManager> manager(deviceManager);
-    QMetaObject::invokeMethod(deviceManager, [manager] {
-        if (manager)
-            manager->removeAllDevices();
-    }, Qt::QueuedConnection);
-    tcpClient->disconnectFromHost();
-    discoverySender->send();
+            tr("The packet for device %1 was not sent: a new device search started").arg(it.key()));
+    m_pendingControls.clear();
+    m_hosts.clear();
+    QPointer<DeviceManager> manager(m_deviceManager);
+    QMetaObject::invokeMethod(
+        m_deviceManager,
+        [manager] {
+            if (manager)
+                manager->removeAllDevices();
+        },
+        Qt::QueuedConnection);
+    m_tcpClient->disconnectFromHost();
+    m_discoverySender->send();
 }
 
 void ConnectionManager::addDiscoveredDevice(QByteArray devName, QByteArray sn, uint8_t dmxChannel, QString ip)
@@ -170,9 +172,9 @@ void ConnectionManager::addDiscoveredDevice(QByteArray devName, QByteArray sn, u
     const QString name = QString::fromUtf8(devName);
     auto* device = new Device(name, name, QString::fromUtf8(sn), ip);
     device->foundDevice()->newDmx = dmxChannel;
-    hosts.insert(device->sn(), ip);
+    m_hosts.insert(device->sn(), ip);
     // The record belongs to the GUI thread from the start.
-    device->moveToThread(deviceManager ? deviceManager->thread() : qApp->thread());
+    device->moveToThread(m_deviceManager ? m_deviceManager->thread() : qApp->thread());
     emit deviceFound(device);
 }
 
@@ -180,7 +182,8 @@ void ConnectionManager::authenticateDevice(QString host, QString password)
 {
     qCDebug(lcTcp) << "Try login to player...";
     const QByteArray message = DeviceCommands::login(password);
-    QMetaObject::invokeMethod(this, [this, host, message] { sendQueued(host, message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, host, message] { sendQueued(host, message); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::parseAuthenticationResponse(bool succedded, QByteArray sn)
@@ -188,16 +191,19 @@ void ConnectionManager::parseAuthenticationResponse(bool succedded, QByteArray s
     qCInfo(lcTcp) << "device(sn):" << sn << "authenticated:" << succedded;
     if (!succedded)
         return;
-    const QString ip = hosts.value(QString::fromUtf8(sn));
+    const QString ip = m_hosts.value(QString::fromUtf8(sn));
     if (ip.isEmpty()) {
         qCWarning(lcTcp) << "login answer from a device not listed:" << sn;
         return;
     }
-    QPointer<DeviceManager> manager(deviceManager);
-    QMetaObject::invokeMethod(deviceManager, [manager, sn] {
-        if (manager)
-            manager->markDeviceAsAuthenticated(sn);
-    }, Qt::QueuedConnection);
+    QPointer<DeviceManager> manager(m_deviceManager);
+    QMetaObject::invokeMethod(
+        m_deviceManager,
+        [manager, sn] {
+            if (manager)
+                manager->markDeviceAsAuthenticated(sn);
+        },
+        Qt::QueuedConnection);
     emit deviceLoggedIn();
     sendCommand(ip, DeviceCommands::GetNetwork);
     qCDebug(lcTcp) << "Try getting network configuration for:" << sn;
@@ -208,19 +214,23 @@ void ConnectionManager::sendNewNetworkConfiguration(const Device* device)
     if (!device || !device->networkConfiguration())
         return;
     const DeviceNetworkConfiguration* config = device->networkConfiguration();
-    const QByteArray message = DeviceCommands::setNetwork(config->ip(), config->gw(), quint8(config->mask()),
-                                                          config->dhcp(), device->sn());
+    const QByteArray message
+        = DeviceCommands::setNetwork(config->ip(), config->gw(), quint8(config->mask()), config->dhcp(), device->sn());
     const QString host = device->ip();
-    QMetaObject::invokeMethod(this, [this, host, message] {
-        tcpClient->connectToHost(host);
-        tcpClient->sendDatagram(message);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, host, message] {
+            m_tcpClient->connectToHost(host);
+            m_tcpClient->sendDatagram(message);
+        },
+        Qt::QueuedConnection);
 }
 
 void ConnectionManager::sendNewPassword(QString host, QString oldPassword, QString newPassword)
 {
     const QByteArray message = DeviceCommands::changePassword(oldPassword, newPassword);
-    QMetaObject::invokeMethod(this, [this, host, message] { sendQueued(host, message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, host, message] { sendQueued(host, message); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::rebootDevice(QVector<QString> targets)
@@ -229,8 +239,8 @@ void ConnectionManager::rebootDevice(QVector<QString> targets)
     // The command client moves to the next host only once the previous one has answered.
     auto send = [this, targets, message] {
         for (const QString& host : targets) {
-            tcpClient->connectToHost(host);
-            tcpClient->sendDatagram(message);
+            m_tcpClient->connectToHost(host);
+            m_tcpClient->sendDatagram(message);
         }
     };
     if (onOwnThread())
@@ -243,29 +253,36 @@ void ConnectionManager::rebootDevice(QVector<QString> targets)
 
 void ConnectionManager::controlDevice(QVector<Device*> devices, QByteArray packet)
 {
-    struct Target { QString sn; QString ip; quint16 port; };
+    struct Target {
+        QString sn;
+        QString ip;
+        quint16 port;
+    };
     QVector<Target> targets;
     for (Device* device : devices) {
         if (device)
             targets.append({device->sn(), device->ip(), device->udpControlPort()});
     }
-    QMetaObject::invokeMethod(this, [this, targets, packet] {
-        for (const Target& t : targets) {
-            if (t.port != 0) {
-                sendControl(t.sn, t.ip, t.port, packet);
-                continue;
+    QMetaObject::invokeMethod(
+        this,
+        [this, targets, packet] {
+            for (const Target& t : targets) {
+                if (t.port != 0) {
+                    sendControl(t.sn, t.ip, t.port, packet);
+                    continue;
+                }
+                // Port 0 would not reach the player: ask for its configuration first.
+                const quint64 id = ++m_nextId;
+                m_pendingControls.insert(t.sn, {t.ip, packet, id});
+                sendCommand(t.ip, DeviceCommands::GetNetwork);
+                const QString sn = t.sn;
+                QTimer::singleShot(ControlPortWaitMs, this, [this, sn, id] {
+                    if (m_pendingControls.value(sn).id == id)
+                        skipControl(sn, tr("the device did not tell its control port"));
+                });
             }
-            // Port 0 would not reach the player: ask for its configuration first.
-            const quint64 id = ++nextId;
-            pendingControls.insert(t.sn, {t.ip, packet, id});
-            sendCommand(t.ip, DeviceCommands::GetNetwork);
-            const QString sn = t.sn;
-            QTimer::singleShot(ControlPortWaitMs, this, [this, sn, id] {
-                if (pendingControls.value(sn).id == id)
-                    skipControl(sn, tr("the device did not tell its control port"));
-            });
-        }
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void ConnectionManager::sendControl(const QString& sn, const QString& ip, quint16 port, const QByteArray& packet)
@@ -277,7 +294,7 @@ void ConnectionManager::sendControl(const QString& sn, const QString& ip, quint1
 
 void ConnectionManager::skipControl(const QString& sn, const QString& reason)
 {
-    pendingControls.remove(sn);
+    m_pendingControls.remove(sn);
     qCWarning(lcTcp) << "control: skipped" << sn << reason;
     emit notification(true, tr("Device control"), tr("Device %1 was skipped: %2").arg(sn, reason));
 }
@@ -285,12 +302,12 @@ void ConnectionManager::skipControl(const QString& sn, const QString& reason)
 void ConnectionManager::onNetworkConfiguration(const QByteArray& snBytes, uint16_t port)
 {
     const QString sn = QString::fromUtf8(snBytes);
-    if (!pendingControls.contains(sn))
+    if (!m_pendingControls.contains(sn))
         return;
-    const PendingControl pending = pendingControls.take(sn);
+    const PendingControl pending = m_pendingControls.take(sn);
     if (port == 0) {
-        emit notification(true, tr("Device control"),
-                          tr("Device %1 was skipped: %2").arg(sn, tr("the device has no control port")));
+        emit notification(
+            true, tr("Device control"), tr("Device %1 was skipped: %2").arg(sn, tr("the device has no control port")));
         return;
     }
     sendControl(sn, pending.ip, port, pending.packet);
@@ -300,8 +317,8 @@ void ConnectionManager::onNetworkConfiguration(const QByteArray& snBytes, uint16
 
 void ConnectionManager::emitQueued(const QString& sn, bool ok, const QString& reason)
 {
-    QMetaObject::invokeMethod(this, [this, sn, ok, reason] { emit transferFinished(sn, ok, reason); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, sn, ok, reason] { emit transferFinished(sn, ok, reason); }, Qt::QueuedConnection);
 }
 
 ConnectionManager::TransferPtr ConnectionManager::transferById(quint64 id) const
@@ -342,7 +359,7 @@ void ConnectionManager::beginTransfer(Transfer next)
     if (const TransferPtr earlier = transferBySn(next.sn))
         finishTransfer(earlier, false, tr("Another transfer was started"));
 
-    next.id = ++nextId;
+    next.id = ++m_nextId;
     auto t = TransferPtr::create(next);
     if (!t->failure.isEmpty()) {
         // Ends at once without taking a place among the running ones.
@@ -454,7 +471,7 @@ void ConnectionManager::finishTransfer(const TransferPtr& t, bool ok, const QStr
 {
     const bool wasRunning = m_running.removeOne(t);
     if (!wasRunning && !m_waiting.removeOne(t))
-        return;  // already ended
+        return; // already ended
     if (t->stageTimer) {
         t->stageTimer->stop();
         t->stageTimer->deleteLater();
@@ -488,7 +505,7 @@ void ConnectionManager::finishAllTransfers(const QString& reason)
     for (const TransferPtr& t : running)
         finishTransfer(t, false, reason);
     for (const TransferPtr& t : waiting) {
-        m_waiting << t;  // so that finishTransfer takes it as one not ended yet
+        m_waiting << t; // so that finishTransfer takes it as one not ended yet
         finishTransfer(t, false, reason);
     }
 }
@@ -505,7 +522,8 @@ void ConnectionManager::abortTransfer()
 void ConnectionManager::abortTransferOf(QString sn)
 {
     if (!onOwnThread()) {
-        QMetaObject::invokeMethod(this, [this, sn] { abortTransferOf(sn); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, sn] { abortTransferOf(sn); }, Qt::QueuedConnection);
         return;
     }
     for (const TransferPtr& t : QVector<TransferPtr>(m_waiting)) {
@@ -552,29 +570,31 @@ void ConnectionManager::uploadFiles(Device* device)
         // transfer only.
         next.tempDir = QSharedPointer<QTemporaryDir>::create();
         if (next.tempDir->isValid())
-            next.files = playerFiles->filesForUpload(configuration, next.tempDir->path());
+            next.files = m_playerFiles->filesForUpload(configuration, next.tempDir->path());
         if (next.files.isEmpty())
             next.failure = tr("The configuration \"%1\" cannot be prepared for upload").arg(configuration);
     }
     next.labelMessage = DeviceCommands::setLabel(dmx, label);
-    QMetaObject::invokeMethod(this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::uploadBackground(QString host, QString path)
 {
     qCDebug(lcFtp) << "Try upload background file...";
-    const Device* device = deviceManager ? deviceManager->deviceByHost(host) : nullptr;
+    const Device* device = m_deviceManager ? m_deviceManager->deviceByHost(host) : nullptr;
     Transfer next;
     next.kind = Transfer::Background;
     next.sn = device ? device->sn() : host;
     next.ip = host;
     next.sourcePath = path;
-    QMetaObject::invokeMethod(this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::requestDownloadFiles(QString host)
 {
-    const Device* device = deviceManager ? deviceManager->deviceByHost(host) : nullptr;
+    const Device* device = m_deviceManager ? m_deviceManager->deviceByHost(host) : nullptr;
     if (!device) {
         emitQueued(host, false, tr("The device is no longer in the device list"));
         return;
@@ -585,7 +605,8 @@ void ConnectionManager::requestDownloadFiles(QString host)
     next.ip = host;
     next.deviceName = device->deviceName();
     next.filesPath = device->files()->path();
-    QMetaObject::invokeMethod(this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, next] { beginTransfer(next); }, Qt::QueuedConnection);
 }
 
 void ConnectionManager::saveReceivedFiles(QByteArray sn, QVector<QByteArray> files)
@@ -601,8 +622,8 @@ void ConnectionManager::saveReceivedFiles(QByteArray sn, QVector<QByteArray> fil
         finishTransfer(t, false, tr("Cannot create a folder for the device in %1").arg(base));
         return;
     }
-    const QString made = PlayerFiles::createUniqueDirectory(
-        base + QLatin1Char('/'), downloadFolderName(t->deviceName, t->sn));
+    const QString made
+        = PlayerFiles::createUniqueDirectory(base + QLatin1Char('/'), downloadFolderName(t->deviceName, t->sn));
     const QString baseReal = QFileInfo(base).canonicalFilePath();
     const QString madeReal = QFileInfo(made).canonicalFilePath();
     if (baseReal.isEmpty() || madeReal.isEmpty() || !madeReal.startsWith(baseReal + QLatin1Char('/'))) {
@@ -684,7 +705,7 @@ void ConnectionManager::onFilesDownloaded(const TransferPtr& t, bool ok, const Q
 void ConnectionManager::onPlayerAnswer(bool ok)
 {
     // The answer belongs to the connection it came on.
-    for (const TransferPtr& t : transfersOn(tcpClient->currentHost())) {
+    for (const TransferPtr& t : transfersOn(m_tcpClient->currentHost())) {
         if (t->stage == Transfer::AwaitAnswer)
             finishTransfer(t, ok, ok ? QString() : tr("The device did not accept the files"));
     }
@@ -692,12 +713,12 @@ void ConnectionManager::onPlayerAnswer(bool ok)
 
 void ConnectionManager::onConnectionFailed(const QString& host)
 {
-    for (auto it = pendingControls.begin(); it != pendingControls.end();) {
+    for (auto it = m_pendingControls.begin(); it != m_pendingControls.end();) {
         if (it->ip == host) {
             const QString sn = it.key();
-            it = pendingControls.erase(it);
+            it = m_pendingControls.erase(it);
             emit notification(true, tr("Device control"),
-                              tr("Device %1 was skipped: %2").arg(sn, tr("the device cannot be reached")));
+                tr("Device %1 was skipped: %2").arg(sn, tr("the device cannot be reached")));
         } else {
             ++it;
         }
@@ -711,7 +732,7 @@ void ConnectionManager::onConnectionFailed(const QString& host)
 void ConnectionManager::onUnauthorized(const QString& host)
 {
     QStringList refused;
-    for (auto it = pendingControls.cbegin(); it != pendingControls.cend(); ++it) {
+    for (auto it = m_pendingControls.cbegin(); it != m_pendingControls.cend(); ++it) {
         if (it->ip == host)
             refused << it.key();
     }

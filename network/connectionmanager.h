@@ -22,17 +22,16 @@ class UdpSocket;
 
 // What the network thread may know of a player: plain values, read from the record on the GUI
 // thread when an operation starts. Records themselves never cross to the network thread.
-struct DeviceSnapshot
-{
+struct DeviceSnapshot {
     QString sn;
     QString ip;
     QString deviceName;
-    QString label;          // newLabel
-    QString configuration;  // newConfiguration: empty, "UNSELECTED" or a configuration's name
-    qint32 dmx = 0;         // newDmx
+    QString label; // newLabel
+    QString configuration; // newConfiguration: empty, "UNSELECTED" or a configuration's name
+    qint32 dmx = 0; // newDmx
     quint16 udpControlPort = 0;
-    QString filesPath;       // download directory
-    QString backgroundPath;  // background image
+    QString filesPath; // download directory
+    QString backgroundPath; // background image
 };
 Q_DECLARE_METATYPE(DeviceSnapshot)
 
@@ -52,8 +51,7 @@ Q_DECLARE_METATYPE(DeviceSnapshot)
 // of its own; transfers asked for beyond that wait in order and start as running ones end. The
 // commands of all of them share the one command connection, which keeps each player's commands in
 // order. A new transfer for a player that already has one ends the earlier one.
-class ConnectionManager : public QObject
-{
+class ConnectionManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(int parallelTransfers READ parallelTransfers WRITE setParallelTransfers)
 public:
@@ -81,7 +79,7 @@ public:
     void setTimeouts(int connectMs, int replyMs, int ftpMs);
     // The command connection, for a caller that follows each player's answers itself (the command-line
     // tool). It lives on the network thread: connect to it and invoke it queued only.
-    TcpClient* commandClient() const { return tcpClient; }
+    TcpClient* commandClient() const { return m_tcpClient; }
 
     // How many transfers run at once (1 to MaxParallelTransfers; 1: one player after another).
     // May be called from any thread; a lower value lets running transfers finish.
@@ -148,9 +146,9 @@ private:
         QString filesPath;
         QVector<QString> files;
         QSharedPointer<QTemporaryDir> tempDir;
-        QString failure;          // known before it starts: it ends at once
-        QByteArray labelMessage;  // Label
-        QString sourcePath;       // Background: the chosen image
+        QString failure; // known before it starts: it ends at once
+        QByteArray labelMessage; // Label
+        QString sourcePath; // Background: the chosen image
         FtpClient* ftp = nullptr;
         QTimer* stageTimer = nullptr;
         QString lastFtpError;
@@ -190,20 +188,20 @@ private:
     void emitQueued(const QString& sn, bool ok, const QString& reason);
     bool onOwnThread() const;
 
-    UdpSocket* udpSocket;
-    TcpClient* tcpClient;
-    DeviceManager* deviceManager;
-    PlayerFiles* playerFiles;
-    DiscoverySender* discoverySender;
+    UdpSocket* m_udpSocket;
+    TcpClient* m_tcpClient;
+    DeviceManager* m_deviceManager;
+    PlayerFiles* m_playerFiles;
+    DiscoverySender* m_discoverySender;
 
     // Network thread only: serial number -> address of the players of the current search.
-    QHash<QString, QString> hosts;
-    QHash<QString, PendingControl> pendingControls;
+    QHash<QString, QString> m_hosts;
+    QHash<QString, PendingControl> m_pendingControls;
     QVector<TransferPtr> m_running;
     QVector<TransferPtr> m_waiting;
-    std::atomic<int> m_parallelTransfers{1};
-    QElapsedTimer m_clock;  // paces progress reports
+    std::atomic<int> m_parallelTransfers {1};
+    QElapsedTimer m_clock; // paces progress reports
     quint16 m_ftpPort = 21;
     int m_ftpTimeoutMs = 30000;
-    quint64 nextId = 0;
+    quint64 m_nextId = 0;
 };

@@ -19,7 +19,7 @@ void writeShortText(QDataStream& out, const QString& text)
     out.writeRawData(bytes.constData(), bytes.size());
 }
 
-}
+} // namespace
 
 QByteArray DeviceCommands::passwordDigest(const QString& password)
 {
@@ -72,8 +72,8 @@ QByteArray DeviceCommands::setLabel(qint32 dmx, const QString& label)
     return message;
 }
 
-QByteArray DeviceCommands::setNetwork(const QString& ip, const QString& gateway, quint8 prefix, bool dhcp,
-                                      const QString& sn)
+QByteArray DeviceCommands::setNetwork(
+    const QString& ip, const QString& gateway, quint8 prefix, bool dhcp, const QString& sn)
 {
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);

@@ -6,8 +6,7 @@
 
 // The commands the tool sends to a player's command port, built from plain values. Big-endian,
 // fixed-width texts NUL-padded, no framing.
-class DeviceCommands
-{
+class DeviceCommands {
 public:
     enum Code : quint8 {
         Login = 0x01,
@@ -31,8 +30,8 @@ public:
     static QByteArray single(Code code);
     static QByteArray login(const QString& password);
     static QByteArray setLabel(qint32 dmx, const QString& label);
-    static QByteArray setNetwork(const QString& ip, const QString& gateway, quint8 prefix, bool dhcp,
-                                 const QString& sn);
+    static QByteArray setNetwork(
+        const QString& ip, const QString& gateway, quint8 prefix, bool dhcp, const QString& sn);
     static QByteArray changePassword(const QString& oldPassword, const QString& newPassword);
 
     // The first `size` bytes of the UTF-8 text, never ending inside a character, NUL-padded to `size`.

@@ -9,8 +9,7 @@
 
 // Sends the discovery request to every IPv4 network the host is attached to. The replies arrive
 // at UdpSocket, not here.
-class DiscoverySender : public QObject
-{
+class DiscoverySender : public QObject {
     Q_OBJECT
 public:
     static constexpr quint16 RequestPort = 50002;

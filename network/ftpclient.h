@@ -13,17 +13,16 @@
 class QFtp;
 
 // Moves whole sets of files between the tool and one player over FTP.
-class FtpClient : public QObject
-{
+class FtpClient : public QObject {
     Q_OBJECT
 public:
     explicit FtpClient(QObject* parent = nullptr);
     ~FtpClient() override;
 
     // The players listen on 21; tests point the client at their own servers.
-    void setPort(quint16 port) { ftpPort = port; }
-    quint16 port() const { return ftpPort; }
-    void setTimeout(int msecs) { timeoutMsecs = msecs; }
+    void setPort(quint16 port) { m_ftpPort = port; }
+    quint16 port() const { return m_ftpPort; }
+    void setTimeout(int msecs) { m_timeoutMsecs = msecs; }
 
 public slots:
     void getFiles(QString url, QVector<QByteArray> fileNames, QString path);
@@ -62,20 +61,20 @@ private:
     void startSetBytes(qint64 total);
     qint64 setTotalBytes() const;
 
-    QFtp* ftp = nullptr;
-    int fileCount = 0;
-    QString host;
-    QString downloadDir;
-    QList<QPair<QString, QString>> transferQueue;
-    QFile file;
-    quint16 ftpPort = 21;
-    int timeoutMsecs = 30000;
-    Direction direction = NoDirection;
-    int transferId = -1;
-    bool setActive = false;
-    qint64 m_uploadTotal = 0;    // sizes of every file of an upload set
-    qint64 m_finishedBytes = 0;  // files of the set that are complete
-    qint64 m_fileDone = 0;       // of the file under way
+    QFtp* m_ftp = nullptr;
+    int m_fileCount = 0;
+    QString m_host;
+    QString m_downloadDir;
+    QList<QPair<QString, QString>> m_transferQueue;
+    QFile m_file;
+    quint16 m_ftpPort = 21;
+    int m_timeoutMsecs = 30000;
+    Direction m_direction = NoDirection;
+    int m_transferId = -1;
+    bool m_setActive = false;
+    qint64 m_uploadTotal = 0; // sizes of every file of an upload set
+    qint64 m_finishedBytes = 0; // files of the set that are complete
+    qint64 m_fileDone = 0; // of the file under way
     qint64 m_fileTotal = 0;
     int m_filesStarted = 0;
 };

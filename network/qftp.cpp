@@ -8,10 +8,10 @@
 namespace {
 int nextCommandId()
 {
-    static std::atomic<int> counter{1};
+    static std::atomic<int> counter {1};
     return counter.fetch_add(1);
 }
-}
+} // namespace
 
 QFtp::QFtp(QObject* parent)
     : QObject(parent)
@@ -59,7 +59,7 @@ int QFtp::login(const QString& user, const QString& password)
     c.kind = Login;
     c.lines << QStringLiteral("USER ") + (user.isNull() ? QStringLiteral("anonymous") : user) + QStringLiteral("\r\n")
             << QStringLiteral("PASS ") + (password.isNull() ? QStringLiteral("anonymous@") : password)
-                   + QStringLiteral("\r\n");
+            + QStringLiteral("\r\n");
     return addCommand(c);
 }
 
@@ -85,8 +85,8 @@ int QFtp::get(const QString& file, QIODevice* dev, TransferType type)
     PendingCommand c;
     c.kind = Get;
     c.device = dev;
-    c.lines << typeLine(type) << QStringLiteral("SIZE ") + file + QStringLiteral("\r\n")
-            << QStringLiteral("PASV\r\n") << QStringLiteral("RETR ") + file + QStringLiteral("\r\n");
+    c.lines << typeLine(type) << QStringLiteral("SIZE ") + file + QStringLiteral("\r\n") << QStringLiteral("PASV\r\n")
+            << QStringLiteral("RETR ") + file + QStringLiteral("\r\n");
     return addCommand(c);
 }
 
@@ -220,16 +220,36 @@ void QFtp::_q_piError(int code, const QString& text)
     const PendingCommand c = m_pending.first();
     m_error = Error(code);
     switch (c.kind) {
-    case ConnectToHost: m_errorString = tr("Connecting to host failed:\n%1").arg(text); break;
-    case Login: m_errorString = tr("Login failed:\n%1").arg(text); break;
-    case List: m_errorString = tr("Listing directory failed:\n%1").arg(text); break;
-    case Cd: m_errorString = tr("Changing directory failed:\n%1").arg(text); break;
-    case Get: m_errorString = tr("Downloading file failed:\n%1").arg(text); break;
-    case Put: m_errorString = tr("Uploading file failed:\n%1").arg(text); break;
-    case Remove: m_errorString = tr("Removing file failed:\n%1").arg(text); break;
-    case Mkdir: m_errorString = tr("Creating directory failed:\n%1").arg(text); break;
-    case Rmdir: m_errorString = tr("Removing directory failed:\n%1").arg(text); break;
-    default: m_errorString = text; break;
+    case ConnectToHost:
+        m_errorString = tr("Connecting to host failed:\n%1").arg(text);
+        break;
+    case Login:
+        m_errorString = tr("Login failed:\n%1").arg(text);
+        break;
+    case List:
+        m_errorString = tr("Listing directory failed:\n%1").arg(text);
+        break;
+    case Cd:
+        m_errorString = tr("Changing directory failed:\n%1").arg(text);
+        break;
+    case Get:
+        m_errorString = tr("Downloading file failed:\n%1").arg(text);
+        break;
+    case Put:
+        m_errorString = tr("Uploading file failed:\n%1").arg(text);
+        break;
+    case Remove:
+        m_errorString = tr("Removing file failed:\n%1").arg(text);
+        break;
+    case Mkdir:
+        m_errorString = tr("Creating directory failed:\n%1").arg(text);
+        break;
+    case Rmdir:
+        m_errorString = tr("Removing directory failed:\n%1").arg(text);
+        break;
+    default:
+        m_errorString = text;
+        break;
     }
     m_pi.clearPendingCommands();
     m_pi.dtp.clearSource();

@@ -13,8 +13,7 @@
 class QIODevice;
 
 // Asynchronous FTP client: commands are queued, run one after the other and reported by signals.
-class QFtp : public QObject
-{
+class QFtp : public QObject {
     Q_OBJECT
 public:
     enum State { Unconnected, HostLookup, Connecting, Connected, LoggedIn, Closing };
@@ -22,8 +21,21 @@ public:
     enum Error { NoError, UnknownError, HostNotFound, ConnectionRefused, NotConnected };
     Q_ENUM(Error)
     enum Command {
-        None, SetTransferMode, SetProxy, ConnectToHost, Login, Close, List, Cd, Get, Put,
-        Remove, Mkdir, Rmdir, Rename, RawCommand
+        None,
+        SetTransferMode,
+        SetProxy,
+        ConnectToHost,
+        Login,
+        Close,
+        List,
+        Cd,
+        Get,
+        Put,
+        Remove,
+        Mkdir,
+        Rmdir,
+        Rename,
+        RawCommand
     };
     Q_ENUM(Command)
     enum TransferType { Binary, Ascii };

@@ -15,7 +15,7 @@ constexpr qint64 writeAhead = 2 * chunkSize;
 constexpr qint64 readBufferLimit = 1024 * 1024;
 // Received data passes through one buffer of this size, reused for the whole transfer.
 constexpr int readChunk = 256 * 1024;
-}
+} // namespace
 
 QFtpDTP::QFtpDTP(QFtpPI* p, QObject* parent)
     : QObject(parent)
@@ -123,8 +123,8 @@ void QFtpDTP::socketError(QAbstractSocket::SocketError error)
     else if (error == QAbstractSocket::ConnectionRefusedError)
         emit connectState(CsConnectionRefused);
     else if (m_socket && m_socket->state() != QAbstractSocket::ConnectedState
-             && m_socket->state() != QAbstractSocket::ClosingState && !m_uploading
-             && m_bytesDone == 0 && error != QAbstractSocket::RemoteHostClosedError)
+        && m_socket->state() != QAbstractSocket::ClosingState && !m_uploading && m_bytesDone == 0
+        && error != QAbstractSocket::RemoteHostClosedError)
         emit connectState(CsConnectionRefused);
 }
 
@@ -262,8 +262,7 @@ void QFtpDTP::startUpload()
     m_sequentialFinished = false;
     if (m_device->isSequential()) {
         connect(m_device, &QIODevice::readyRead, this, &QFtpDTP::dataReadyRead, Qt::UniqueConnection);
-        connect(m_device, &QIODevice::readChannelFinished, this, &QFtpDTP::dataReadyRead,
-                Qt::UniqueConnection);
+        connect(m_device, &QIODevice::readChannelFinished, this, &QFtpDTP::dataReadyRead, Qt::UniqueConnection);
     }
     m_uploading = true;
     m_sourceDone = false;
@@ -299,7 +298,7 @@ void QFtpDTP::writeMore()
                 continue;
             }
             if (got == 0 && m_device->isSequential() && !m_sequentialFinished)
-                break;  // more to come
+                break; // more to come
             if (!m_device->isSequential() && !m_device->atEnd()) {
                 failLocal(tr("Reading the local file failed: %1").arg(m_device->errorString()));
                 return;
@@ -415,7 +414,7 @@ bool scanUnix(const QString& text, UnixFields* f)
         return false;
 
     struct Reading {
-        int owner, group, size;  // token numbers; -1: missing
+        int owner, group, size; // token numbers; -1: missing
         bool fits;
     };
     const Reading readings[] = {
@@ -428,9 +427,7 @@ bool scanUnix(const QString& text, UnixFields* f)
         const int nameToken = r.size + 4;
         if (!r.fits || nameToken >= count || !allDigits(text, begins[r.size], ends[r.size]))
             continue;
-        const auto token = [&](int i) {
-            return i < 0 ? QString() : text.mid(begins[i], ends[i] - begins[i]);
-        };
+        const auto token = [&](int i) { return i < 0 ? QString() : text.mid(begins[i], ends[i] - begins[i]); };
         f->type = type;
         f->perms = text.mid(1, 9);
         f->owner = token(r.owner);
@@ -511,8 +508,8 @@ void fillUnix(const UnixFields& f, const QString& userName, QUrlInfo* info)
     QString dateText = f.date;
     if (!dateText.isEmpty())
         dateText[0] = dateText.at(0).toUpper();
-    static const char* const formats[] = {"MMM dd  yyyy", "MMM dd hh:mm", "MMM  d  yyyy",
-                                          "MMM  d hh:mm", "MMM  d yyyy", "MMM dd yyyy"};
+    static const char* const formats[]
+        = {"MMM dd  yyyy", "MMM dd hh:mm", "MMM  d  yyyy", "MMM  d hh:mm", "MMM  d yyyy", "MMM dd yyyy"};
     const QLocale c = QLocale::c();
     QDateTime dt;
     for (const char* fmt : formats) {
@@ -520,8 +517,7 @@ void fillUnix(const UnixFields& f, const QString& userName, QUrlInfo* info)
         if (format.contains(QLatin1String("hh:mm"))) {
             // No year given: this year, or the year before when that lies more than a day ahead.
             const int year = QDate::currentDate().year();
-            dt = c.toDateTime(QString::number(year) + QLatin1Char(' ') + dateText,
-                              QLatin1String("yyyy ") + format);
+            dt = c.toDateTime(QString::number(year) + QLatin1Char(' ') + dateText, QLatin1String("yyyy ") + format);
             if (dt.isValid() && dt.secsTo(QDateTime::currentDateTime()) < -86400)
                 dt = dt.addYears(-1);
         } else {
@@ -532,9 +528,8 @@ void fillUnix(const UnixFields& f, const QString& userName, QUrlInfo* info)
     }
     info->setLastModified(dt);
 
-    static const int bits[9] = {QUrlInfo::ReadOwner, QUrlInfo::WriteOwner, QUrlInfo::ExeOwner,
-                                QUrlInfo::ReadGroup, QUrlInfo::WriteGroup, QUrlInfo::ExeGroup,
-                                QUrlInfo::ReadOther, QUrlInfo::WriteOther, QUrlInfo::ExeOther};
+    static const int bits[9] = {QUrlInfo::ReadOwner, QUrlInfo::WriteOwner, QUrlInfo::ExeOwner, QUrlInfo::ReadGroup,
+        QUrlInfo::WriteGroup, QUrlInfo::ExeGroup, QUrlInfo::ReadOther, QUrlInfo::WriteOther, QUrlInfo::ExeOther};
     static const char letters[3] = {'r', 'w', 'x'};
     int p = 0;
     for (int i = 0; i < 9; ++i) {
@@ -574,7 +569,7 @@ void fillDos(const QString& date, const QString& sizeField, const QString& name,
     info->setLastModified(dt);
 }
 
-}
+} // namespace
 
 bool QFtpDTP::parseDir(const QByteArray& line, const QString& userName, QUrlInfo* info)
 {

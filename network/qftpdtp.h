@@ -13,17 +13,10 @@ class QIODevice;
 class QTcpSocket;
 
 // Data-transfer process: one data connection per transfer (passive mode).
-class QFtpDTP : public QObject
-{
+class QFtpDTP : public QObject {
     Q_OBJECT
 public:
-    enum ConnectState {
-        CsHostFound = 0,
-        CsConnected = 1,
-        CsClosed = 2,
-        CsHostNotFound = 3,
-        CsConnectionRefused = 4
-    };
+    enum ConnectState { CsHostFound = 0, CsConnected = 1, CsClosed = 2, CsHostNotFound = 3, CsConnectionRefused = 4 };
 
     explicit QFtpDTP(QFtpPI* p, QObject* parent = nullptr);
 

@@ -42,7 +42,7 @@ bool passiveNumbers(const QString& text, QStringList* numbers)
             return true;
         }
         if (pos < n && text.at(pos) == QLatin1Char(',') && digit(pos + 1))
-            ++pos;  // the chain goes on
+            ++pos; // the chain goes on
         else
             chain.clear();
     }
@@ -54,10 +54,10 @@ bool validCode(const QString& line)
     if (line.size() < 3)
         return false;
     const QChar a = line.at(0), b = line.at(1), c = line.at(2);
-    return a >= QLatin1Char('1') && a <= QLatin1Char('5') && b >= QLatin1Char('0')
-           && b <= QLatin1Char('5') && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    return a >= QLatin1Char('1') && a <= QLatin1Char('5') && b >= QLatin1Char('0') && b <= QLatin1Char('5')
+        && c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
-}
+} // namespace
 
 QFtpPI::QFtpPI(QObject* parent)
     : QObject(parent)
@@ -72,8 +72,7 @@ QFtpPI::QFtpPI(QObject* parent)
     connect(m_socket, &QTcpSocket::connected, this, &QFtpPI::connected);
     connect(m_socket, &QTcpSocket::disconnected, this, &QFtpPI::connectionClosed);
     connect(m_socket, &QTcpSocket::readyRead, this, &QFtpPI::readyRead);
-    connect(m_socket, &QTcpSocket::errorOccurred, this,
-            qOverload<QAbstractSocket::SocketError>(&QFtpPI::error));
+    connect(m_socket, &QTcpSocket::errorOccurred, this, qOverload<QAbstractSocket::SocketError>(&QFtpPI::error));
     connect(&dtp, &QFtpDTP::connectState, this, &QFtpPI::dtpConnectState);
 }
 
@@ -217,7 +216,7 @@ void QFtpPI::error(QAbstractSocket::SocketError e)
         code = ConnectionRefused;
         text = m_socket->errorString();
     } else {
-        return;  // a drop of a standing connection arrives as its close
+        return; // a drop of a standing connection arrives as its close
     }
     dropConnection(code, text);
 }
@@ -301,8 +300,7 @@ void QFtpPI::readyRead()
             m_replyText = line.mid(4);
         } else {
             const QString rest = line.mid(3);
-            if (line.startsWith(m_replyCode)
-                && (rest.startsWith(QLatin1Char(' ')) || rest.trimmed().isEmpty())) {
+            if (line.startsWith(m_replyCode) && (rest.startsWith(QLatin1Char(' ')) || rest.trimmed().isEmpty())) {
                 m_replyText += line.mid(4);
                 m_inReply = false;
             } else if (line.startsWith(m_replyCode + QLatin1Char('-'))) {
@@ -322,7 +320,7 @@ void QFtpPI::readyRead()
             m_replyText.chop(1);
         processReply();
         if (m_waitForDtpToClose)
-            return;  // resumed once the data connection has closed
+            return; // resumed once the data connection has closed
         m_replyText.clear();
         if (!m_socket->isOpen())
             return;
@@ -354,7 +352,7 @@ void QFtpPI::processReply()
         return;
     }
     if (m_state != Waiting)
-        return;  // unrequested
+        return; // unrequested
     m_state = stateAfter(code);
 
     emit rawFtpReply(code, m_replyText);
@@ -374,14 +372,14 @@ void QFtpPI::processReply()
         onRefused();
         return;
     default:
-        return;  // the final reply is still to come
+        return; // the final reply is still to come
     }
 }
 
 QFtpPI::State QFtpPI::stateAfter(int code)
 {
     if (code == 202)
-        return Failure;  // not implemented: nothing was done
+        return Failure; // not implemented: nothing was done
     // By the first digit, 1 to 5; validCode() let no other through.
     static const State byClass[] = {Failure, Waiting, Success, Idle, Failure, Failure};
     return byClass[code / 100];
@@ -464,7 +462,7 @@ void QFtpPI::onGreeting(int code)
         dropConnection(ConnectionRefused, m_replyText);
         return;
     default:
-        return;  // a preliminary reply; the greeting follows
+        return; // a preliminary reply; the greeting follows
     }
 }
 
@@ -501,7 +499,7 @@ bool QFtpPI::onExtendedPassiveMode()
 {
     const int open = m_replyText.indexOf(QLatin1Char('('));
     if (open < 0 || open + 1 >= m_replyText.size())
-        return true;  // nothing to act on
+        return true; // nothing to act on
     const QString inner = m_replyText.mid(open + 1);
     const QStringList fields = inner.split(inner.at(0));
     bool ok = false;
@@ -537,7 +535,7 @@ bool QFtpPI::onPreliminary()
     if (!m_currentCmd.startsWith(QLatin1String("STOR ")))
         return true;
     dtp.startUpload();
-    return m_busy;  // false: the upload could not start
+    return m_busy; // false: the upload could not start
 }
 
 void QFtpPI::onCompleted()
@@ -576,13 +574,13 @@ void QFtpPI::fallBackFromExtended()
 {
     // Once per connection: the plain command is asked for instead.
     m_transferConnectionExtended = false;
-    m_pendingCommands.prepend(m_currentCmd.startsWith(QLatin1String("EPSV")) ? QStringLiteral("PASV\r\n")
-                                                                              : QStringLiteral("PORT\r\n"));
+    m_pendingCommands.prepend(
+        m_currentCmd.startsWith(QLatin1String("EPSV")) ? QStringLiteral("PASV\r\n") : QStringLiteral("PORT\r\n"));
 }
 
 void QFtpPI::onSizeUnknown()
 {
-    dtp.setBytesTotal(0);  // the download goes on without a total
+    dtp.setBytesTotal(0); // the download goes on without a total
 }
 
 void QFtpPI::onAllocationRefused()
@@ -622,13 +620,13 @@ bool QFtpPI::startNextCmd()
     if (m_currentCmd.startsWith(QLatin1String("TYPE ")))
         m_binary = m_currentCmd.startsWith(QLatin1String("TYPE I"));
     if (m_currentCmd.startsWith(QLatin1String("PASV"))
-        && m_socket->localAddress().protocol() == QAbstractSocket::IPv6Protocol
-        && m_transferConnectionExtended)
+        && m_socket->localAddress().protocol() == QAbstractSocket::IPv6Protocol && m_transferConnectionExtended)
         m_currentCmd = QStringLiteral("EPSV\r\n");
     m_state = Waiting;
     touch();
-    qCDebug(lcFtp).noquote() << "ftp: send" << (m_currentCmd.startsWith(QLatin1String("PASS ")) ? QStringLiteral("PASS ***")
-                                                                                         : m_currentCmd.trimmed());
+    qCDebug(lcFtp).noquote() << "ftp: send"
+                             << (m_currentCmd.startsWith(QLatin1String("PASS ")) ? QStringLiteral("PASS ***")
+                                                                                 : m_currentCmd.trimmed());
     m_socket->write(m_currentCmd.toUtf8());
     return true;
 }

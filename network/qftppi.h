@@ -10,8 +10,7 @@
 class QTcpSocket;
 
 // Protocol interpreter on the control connection.
-class QFtpPI : public QObject
-{
+class QFtpPI : public QObject {
     Q_OBJECT
 public:
     enum State { Begin, Idle, Waiting, Success, Failure };
@@ -102,5 +101,5 @@ private:
     bool m_waitForDtpToConnect = false;
     bool m_rawCommand = false;
     bool m_transferConnectionExtended = true;
-    bool m_binary = false;  // the last TYPE sent was binary
+    bool m_binary = false; // the last TYPE sent was binary
 };

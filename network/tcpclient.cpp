@@ -10,7 +10,13 @@ namespace {
 bool expectsReply(char code)
 {
     switch (quint8(code)) {
-    case 0x01: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09:
+    case 0x01:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
         return true;
     default:
         return false;
@@ -29,7 +35,7 @@ QByteArray serial(const QByteArray& message, int pos)
     return nul >= 0 ? field.left(nul) : field;
 }
 
-}
+} // namespace
 
 TcpClient::TcpClient(QObject* parent)
     : QObject(parent)
@@ -104,10 +110,13 @@ void TcpClient::schedulePump()
     if (m_pumpScheduled)
         return;
     m_pumpScheduled = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_pumpScheduled = false;
-        pump();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pumpScheduled = false;
+            pump();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TcpClient::previousDone() const
@@ -119,14 +128,14 @@ bool TcpClient::previousDone() const
         // Leaving now would drop the answers still on their way.
         return m_socket->bytesToWrite() == 0 && m_awaiting == 0;
     default:
-        return false;  // still looking up, connecting or closing: wait for the outcome
+        return false; // still looking up, connecting or closing: wait for the outcome
     }
 }
 
 void TcpClient::pump()
 {
     if (m_pumping)
-        return;  // called back from a socket signal; the running loop looks again
+        return; // called back from a socket signal; the running loop looks again
     m_pumping = true;
     while (!m_queue.isEmpty()) {
         const QString host = m_queue.head().host;
@@ -146,7 +155,7 @@ void TcpClient::pump()
             continue;
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState)
-            break;  // written once connected
+            break; // written once connected
         const QByteArray message = m_queue.dequeue().message;
         if (!message.isEmpty())
             write(message);
@@ -218,9 +227,8 @@ void TcpClient::onDisconnected()
     if (m_closing)
         return;
     if (m_awaiting > 0 || m_socket->bytesToWrite() > 0) {
-        fail(m_socket->error() == QAbstractSocket::RemoteHostClosedError
-                 ? m_socket->errorString()
-                 : tr("The device closed the connection"));
+        fail(m_socket->error() == QAbstractSocket::RemoteHostClosedError ? m_socket->errorString()
+                                                                         : tr("The device closed the connection"));
         return;
     }
     qCDebug(lcTcp) << "tcp: closed by" << m_currentHost;
@@ -395,10 +403,10 @@ void TcpClient::handleBytes(const QByteArray& bytes)
 void TcpClient::handleMessage(const QByteArray& message)
 {
     if (m_awaiting > 0 && --m_awaiting > 0) {
-        m_replyTimer->start();  // the next answer gets its own time
+        m_replyTimer->start(); // the next answer gets its own time
     } else {
         m_replyTimer->stop();
-        schedulePump();  // commands for another host may be waiting for this answer
+        schedulePump(); // commands for another host may be waiting for this answer
     }
     // messageLength() let only known classes through.
     if (const MessageClass* kind = messageClass(quint8(message.at(0))))
@@ -408,7 +416,7 @@ void TcpClient::handleMessage(const QByteArray& message)
 void TcpClient::handleRefusal(const QByteArray& message)
 {
     if (quint8(message.at(1)) != 0x0C)
-        return;  // only "not authorised" is acted on
+        return; // only "not authorised" is acted on
     qCDebug(lcTcp) << "Unauthorized!";
     notify(true, tr("Configurator unauthorized"), tr("You are authorized to device! Please log in first."));
     emit unauthorized(m_currentHost);
@@ -465,7 +473,7 @@ void TcpClient::onLoginAccepted(const QByteArray& sn, const QByteArray&)
 {
     qCDebug(lcTcp) << "login to device";
     notify(false, tr("Login successful"),
-           tr("Successfully logged in device (serial number): %1").arg(QString::fromUtf8(sn)));
+        tr("Successfully logged in device (serial number): %1").arg(QString::fromUtf8(sn)));
     emit loginSucceeded(true, sn);
 }
 
@@ -473,7 +481,7 @@ void TcpClient::onLoginRefused(const QByteArray& sn, const QByteArray&)
 {
     qCDebug(lcTcp) << "wrong password";
     notify(true, tr("Login failed"),
-           tr("Cannot logged in device (serial number) %1: wrong password").arg(QString::fromUtf8(sn)));
+        tr("Cannot logged in device (serial number) %1: wrong password").arg(QString::fromUtf8(sn)));
     emit loginSucceeded(false, sn);
 }
 
@@ -481,7 +489,7 @@ void TcpClient::onNetworkApplied(const QByteArray& sn, const QByteArray&)
 {
     qCDebug(lcTcp) << "Device(sn)" << sn << "network refreshed";
     notify(false, tr("Network settings set"),
-           tr("Successfully set Network configuration in device (serial number): %1").arg(QString::fromUtf8(sn)));
+        tr("Successfully set Network configuration in device (serial number): %1").arg(QString::fromUtf8(sn)));
     emit startSearchDevice();
 }
 
@@ -489,14 +497,14 @@ void TcpClient::onPasswordChanged(const QByteArray& sn, const QByteArray&)
 {
     qCDebug(lcTcp) << "Password set for:" << sn;
     notify(false, tr("Password changed"),
-           tr("Successfully changed password for device (serial number): %1").arg(QString::fromUtf8(sn)));
+        tr("Successfully changed password for device (serial number): %1").arg(QString::fromUtf8(sn)));
 }
 
 void TcpClient::onPasswordRefused(const QByteArray& sn, const QByteArray&)
 {
     qCDebug(lcTcp) << "Input wrong old password for:" << sn;
     notify(true, tr("Password changed"),
-           tr("Cannot changed password for device (serial number) %1: wrong password").arg(QString::fromUtf8(sn)));
+        tr("Cannot changed password for device (serial number) %1: wrong password").arg(QString::fromUtf8(sn)));
 }
 
 void TcpClient::onRebootAccepted(const QByteArray& sn, const QByteArray&)
@@ -521,7 +529,7 @@ void TcpClient::onFileList(const QByteArray& sn, const QByteArray& message)
             continue;
         }
         if (length == 0) {
-            files.append(QByteArray(""));  // empty, not null
+            files.append(QByteArray("")); // empty, not null
             continue;
         }
         files.append(message.mid(pos, int(length)));

@@ -17,8 +17,7 @@ class QTcpSocket;
 // one was written and answered, or its connection failed, so no command lands on the wrong player
 // and no answer is cut off.
 // Replies are framed by class and status: split and joined TCP segments are both handled.
-class TcpClient : public QObject
-{
+class TcpClient : public QObject {
     Q_OBJECT
 public:
     static constexpr quint16 CommandPort = 50000;
@@ -33,8 +32,8 @@ public:
     // How far the checking of a partly received message got, so that the next read goes on from
     // there instead of from its first byte.
     struct Scan {
-        qint64 pos = 0;    // bytes of the message checked
-        qint64 entry = 0;  // file list entries checked
+        qint64 pos = 0; // bytes of the message checked
+        qint64 entry = 0; // file list entries checked
     };
 
     // Length of the first message in `buffer`: > 0 when complete, 0 when more bytes are needed,
@@ -65,8 +64,8 @@ public slots:
 signals:
     void startSearchDevice();
     void loginSucceeded(bool succeedded, QByteArray sn);
-    void networkConfigurationReceived(QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp,
-                                      uint16_t port);
+    void networkConfigurationReceived(
+        QByteArray sn, QByteArray ip, QByteArray gw, uint8_t mask, bool dhcp, uint16_t port);
     void filesListReceived(QByteArray sn, QVector<QByteArray> files);
     void fileSent(bool ok);
     // The connection to `host` could not be made, broke or fell silent before its answers came;
@@ -84,8 +83,8 @@ private slots:
 
 private:
     struct Pending {
-        QString host;        // empty: disconnect
-        QByteArray message;  // empty: only connect
+        QString host; // empty: disconnect
+        QByteArray message; // empty: only connect
     };
 
     void schedulePump();
@@ -129,12 +128,12 @@ private:
     QString m_target;
     QQueue<Pending> m_queue;
     QByteArray m_buffer;
-    Scan m_scan;  // of the partly received message at the start of m_buffer
-    QVector<quint8> m_unconfirmed;  // codes of commands whose bytes are still in the socket
+    Scan m_scan; // of the partly received message at the start of m_buffer
+    QVector<quint8> m_unconfirmed; // codes of commands whose bytes are still in the socket
     QTimer* m_connectTimer;
     QTimer* m_replyTimer;
     quint16 m_port = CommandPort;
-    int m_awaiting = 0;  // replies still due on this connection
+    int m_awaiting = 0; // replies still due on this connection
     bool m_closing = false;
     bool m_pumping = false;
     bool m_pumpScheduled = false;

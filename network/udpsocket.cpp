@@ -10,13 +10,13 @@
 
 UdpSocket::UdpSocket(QObject* parent, quint16 port)
     : QObject(parent)
-    , socket(new QUdpSocket(this))
+    , m_socket(new QUdpSocket(this))
 {
-    if (!socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress))
-        qCWarning(lcDiscovery) << "udp: cannot bind" << port << socket->errorString();
+    if (!m_socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress))
+        qCWarning(lcDiscovery) << "udp: cannot bind" << port << m_socket->errorString();
     else
         enlargeReceiveBuffer();
-    connect(socket, &QUdpSocket::readyRead, this, &UdpSocket::onReadyRead);
+    connect(m_socket, &QUdpSocket::readyRead, this, &UdpSocket::onReadyRead);
 }
 
 void UdpSocket::enlargeReceiveBuffer()
@@ -24,7 +24,7 @@ void UdpSocket::enlargeReceiveBuffer()
 #ifdef Q_OS_LINUX
     // The forced variant passes the system's limit when we may; otherwise take what the limit allows.
     const int size = ReceiveBufferSize;
-    const int fd = int(socket->socketDescriptor());
+    const int fd = int(m_socket->socketDescriptor());
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 #else
@@ -35,12 +35,12 @@ void UdpSocket::enlargeReceiveBuffer()
 
 quint16 UdpSocket::localPort() const
 {
-    return socket->localPort();
+    return m_socket->localPort();
 }
 
 int UdpSocket::receiveBufferSize() const
 {
-    return socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    return m_socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
 }
 
 bool UdpSocket::parseReply(const QByteArray& datagram, Reply& reply)
@@ -63,10 +63,10 @@ bool UdpSocket::parseReply(const QByteArray& datagram, Reply& reply)
 
 void UdpSocket::onReadyRead()
 {
-    while (socket->hasPendingDatagrams()) {
-        QByteArray datagram(int(qMax<qint64>(socket->pendingDatagramSize(), 0)), '\0');
+    while (m_socket->hasPendingDatagrams()) {
+        QByteArray datagram(int(qMax<qint64>(m_socket->pendingDatagramSize(), 0)), '\0');
         QHostAddress sender;
-        const qint64 read = socket->readDatagram(datagram.data(), datagram.size(), &sender);
+        const qint64 read = m_socket->readDatagram(datagram.data(), datagram.size(), &sender);
         if (read < 0)
             break;
         datagram.truncate(int(read));

@@ -8,8 +8,7 @@
 class QUdpSocket;
 
 // Listens for the players' discovery replies on UDP port 50003, at any time, with or without a search.
-class UdpSocket : public QObject
-{
+class UdpSocket : public QObject {
     Q_OBJECT
 public:
     static constexpr quint16 ReplyPort = 50003;
@@ -44,5 +43,5 @@ private slots:
 private:
     void enlargeReceiveBuffer();
 
-    QUdpSocket* socket;
+    QUdpSocket* m_socket;
 };

@@ -8,8 +8,7 @@ class ChangePasswordDialog;
 }
 
 // Asks for the old and the new password of one player; the texts are passed on unchecked.
-class ChangePasswordDialog : public QDialog
-{
+class ChangePasswordDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ChangePasswordDialog(QWidget* parent = nullptr);

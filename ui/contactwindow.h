@@ -7,8 +7,7 @@ class ContactWindow;
 }
 
 // The maker's address and contact details.
-class ContactWindow : public QDialog
-{
+class ContactWindow : public QDialog {
     Q_OBJECT
 public:
     explicit ContactWindow(QWidget* parent = nullptr);

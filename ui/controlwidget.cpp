@@ -14,45 +14,45 @@ enum Channel { PlaybackChannel = 0, TrackChannel = 1, ModeChannel = 2, VolumeCha
 const quint8 controlValues[] = {ControlPacket::Play, ControlPacket::Pause, ControlPacket::Stop};
 const quint8 modeValues[] = {ControlPacket::Single, ControlPacket::LoopSingle, ControlPacket::Playlist,
     ControlPacket::LoopPlaylist, ControlPacket::Shuffle};
-}
+} // namespace
 
 ControlWidget::ControlWidget(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::ControlWidget)
 {
     ui->setupUi(this);
-    channelValues.reserve(512);
-    channelValues << 0 << 0 << 0 << 0;
+    m_channelValues.reserve(512);
+    m_channelValues << 0 << 0 << 0 << 0;
 
     // The form checks Stop and Single before the groups exist, so the channels stay 0 until the user acts.
-    controlGroup = new QButtonGroup(this);
-    controlGroup->setExclusive(true);
-    controlGroup->addButton(ui->pBPlay, 0);
-    controlGroup->addButton(ui->pBPause, 1);
-    controlGroup->addButton(ui->pBStop, 2);
-    connect(controlGroup, &QButtonGroup::idToggled, this, &ControlWidget::controlToggled);
+    m_controlGroup = new QButtonGroup(this);
+    m_controlGroup->setExclusive(true);
+    m_controlGroup->addButton(ui->pBPlay, 0);
+    m_controlGroup->addButton(ui->pBPause, 1);
+    m_controlGroup->addButton(ui->pBStop, 2);
+    connect(m_controlGroup, &QButtonGroup::idToggled, this, &ControlWidget::controlToggled);
 
-    modeGroup = new QButtonGroup(this);
-    modeGroup->setExclusive(true);
-    modeGroup->addButton(ui->pBSingle, 0);
-    modeGroup->addButton(ui->pBLSingle, 1);
-    modeGroup->addButton(ui->pBPlaylist, 2);
-    modeGroup->addButton(ui->pBLPlaylist, 3);
-    modeGroup->addButton(ui->pBShuffle, 4);
-    connect(modeGroup, &QButtonGroup::idToggled, this, &ControlWidget::modeToggled);
+    m_modeGroup = new QButtonGroup(this);
+    m_modeGroup->setExclusive(true);
+    m_modeGroup->addButton(ui->pBSingle, 0);
+    m_modeGroup->addButton(ui->pBLSingle, 1);
+    m_modeGroup->addButton(ui->pBPlaylist, 2);
+    m_modeGroup->addButton(ui->pBLPlaylist, 3);
+    m_modeGroup->addButton(ui->pBShuffle, 4);
+    connect(m_modeGroup, &QButtonGroup::idToggled, this, &ControlWidget::modeToggled);
 
     connect(ui->dTrack, &QDial::valueChanged, this, &ControlWidget::trackChanged);
     connect(ui->dVolume, &QDial::valueChanged, this, &ControlWidget::volumeChanged);
 
-    sendTimer = new QTimer(this);
-    sendTimer->setObjectName(QStringLiteral("sendTimer"));
+    m_sendTimer = new QTimer(this);
+    m_sendTimer->setObjectName(QStringLiteral("sendTimer"));
     // Until the user changes something the packet would carry volume 0 and silence every selected
     // player in a running show, so the ticks send only after the first change.
-    connect(sendTimer, &QTimer::timeout, this, [this] {
-        if (userActed)
+    connect(m_sendTimer, &QTimer::timeout, this, [this] {
+        if (m_userActed)
             sendValues();
     });
-    sendTimer->start(1000);
+    m_sendTimer->start(1000);
 }
 
 ControlWidget::~ControlWidget()
@@ -64,30 +64,30 @@ void ControlWidget::done(int result)
 {
     // The owner deletes the dialog later; no packet may leave once it is closed, so the players
     // keep the last values they were given.
-    sendTimer->stop();
+    m_sendTimer->stop();
     QDialog::done(result);
 }
 
 void ControlWidget::sendValues()
 {
-    emit sendChannels(ControlPacket::build(channelValues[PlaybackChannel], channelValues[TrackChannel],
-        channelValues[ModeChannel], channelValues[VolumeChannel]));
+    emit sendChannels(ControlPacket::build(m_channelValues[PlaybackChannel], m_channelValues[TrackChannel],
+        m_channelValues[ModeChannel], m_channelValues[VolumeChannel]));
 }
 
 void ControlWidget::controlToggled(int _id, bool _checked)
 {
     if (!_checked || _id < 0 || _id > 2)
         return;
-    userActed = true;
+    m_userActed = true;
     // Sent with the next timer tick.
-    channelValues[PlaybackChannel] = controlValues[_id];
+    m_channelValues[PlaybackChannel] = controlValues[_id];
 }
 
 void ControlWidget::modeToggled(int _id, bool _checked)
 {
-    userActed = true;
+    m_userActed = true;
     if (_checked && _id >= 0 && _id <= 4)
-        channelValues[ModeChannel] = modeValues[_id];
+        m_channelValues[ModeChannel] = modeValues[_id];
     // The released button reports first, so a change sends the old mode and then the new one.
     sendValues();
 }
@@ -98,8 +98,8 @@ void ControlWidget::volumeChanged(int _vol)
     const quint8 v = quint8(_vol & 0xFF);
     const int percent = (v >> 2) * 100 / 63;
     ui->lVolume->setText(tr("Volume: %1%").arg(percent));
-    channelValues[VolumeChannel] = v;
-    userActed = true;
+    m_channelValues[VolumeChannel] = v;
+    m_userActed = true;
     sendValues();
 }
 
@@ -109,7 +109,7 @@ void ControlWidget::trackChanged(int _value)
     const quint8 byte = ControlPacket::trackByte(_value);
     qCDebug(lcUi) << "Track:" << _value;
     qCDebug(lcUi) << "Track value:" << byte;
-    channelValues[TrackChannel] = byte;
-    userActed = true;
+    m_channelValues[TrackChannel] = byte;
+    m_userActed = true;
     sendValues();
 }

@@ -13,8 +13,7 @@ class QTimer;
 
 // Live control of the selected players: keeps the four channel values and sends them as the
 // 9-byte control packet once a second and on every dial or mode change, from the first change on.
-class ControlWidget : public QDialog
-{
+class ControlWidget : public QDialog {
     Q_OBJECT
 public:
     explicit ControlWidget(QWidget* parent = nullptr);
@@ -36,9 +35,9 @@ private slots:
 
 private:
     Ui::ControlWidget* ui;
-    QButtonGroup* controlGroup = nullptr;
-    QButtonGroup* modeGroup = nullptr;
-    QTimer* sendTimer = nullptr;
-    QVector<quint8> channelValues;
-    bool userActed = false;  // nothing is sent before the first change the user makes
+    QButtonGroup* m_controlGroup = nullptr;
+    QButtonGroup* m_modeGroup = nullptr;
+    QTimer* m_sendTimer = nullptr;
+    QVector<quint8> m_channelValues;
+    bool m_userActed = false; // nothing is sent before the first change the user makes
 };

@@ -18,11 +18,11 @@ DeviceProgressWidget::DeviceProgressWidget(const QString& name, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     ui->lDeviceName->setText(name);
     ui->lDeviceName->setToolTip(name);
-    iconWidget = new IconWidget(ui->lIconWidget);
+    m_iconWidget = new IconWidget(ui->lIconWidget);
     // Fills its placeholder as the placeholder follows the row's layout.
     auto* iconLayout = new QHBoxLayout(ui->lIconWidget);
     iconLayout->setContentsMargins(0, 0, 0, 0);
-    iconLayout->addWidget(iconWidget);
+    iconLayout->addWidget(m_iconWidget);
 }
 
 DeviceProgressWidget::~DeviceProgressWidget()
@@ -37,11 +37,11 @@ QString DeviceProgressWidget::deviceName() const
 
 void DeviceProgressWidget::setIcon(QString iconSrc)
 {
-    iconWidget->setIcon(iconSrc);
+    m_iconWidget->setIcon(iconSrc);
     repaint();
 }
 
 void DeviceProgressWidget::setProgress(int percent)
 {
-    iconWidget->setProgress(percent);
+    m_iconWidget->setProgress(percent);
 }

@@ -11,14 +11,13 @@ class DeviceProgressWidget;
 class IconWidget;
 
 // One row of the progress dialogue: the player's name and its spinner, progress or result symbol.
-class DeviceProgressWidget : public QListWidget
-{
+class DeviceProgressWidget : public QListWidget {
     Q_OBJECT
 public:
     explicit DeviceProgressWidget(const QString& name, QWidget* parent = nullptr);
     ~DeviceProgressWidget() override;
 
-    IconWidget* icon() const { return iconWidget; }
+    IconWidget* icon() const { return m_iconWidget; }
     QString deviceName() const;
 
 public slots:
@@ -28,6 +27,6 @@ public slots:
 
 private:
     Ui::DeviceProgressWidget* ui;
-    IconWidget* iconWidget;
-    QPixmap pixmap{20, 20};
+    IconWidget* m_iconWidget;
+    QPixmap m_pixmap {20, 20};
 };

@@ -8,29 +8,29 @@
 
 IconWidget::IconWidget(QWidget* parent)
     : QWidget(parent)
-    , timer(new QTimer(this))
+    , m_timer(new QTimer(this))
 {
-    connect(timer, &QTimer::timeout, this, QOverload<>::of(&QWidget::update));
-    animating = true;
-    timer->start(100);
+    connect(m_timer, &QTimer::timeout, this, QOverload<>::of(&QWidget::update));
+    m_animating = true;
+    m_timer->start(100);
 }
 
 void IconWidget::setIcon(const QString& source)
 {
-    iconSrc = source;
+    m_iconSrc = source;
     m_progress = -1;
-    animating = false;
-    timer->stop();
+    m_animating = false;
+    m_timer->stop();
     repaint();
 }
 
 void IconWidget::setProgress(int percent)
 {
-    if (!iconSrc.isEmpty())
-        return;  // the outcome is shown already
+    if (!m_iconSrc.isEmpty())
+        return; // the outcome is shown already
     percent = qBound(0, percent, 100);
-    animating = false;
-    timer->stop();
+    m_animating = false;
+    m_timer->stop();
     if (percent == m_progress)
         return;
     m_progress = percent;
@@ -50,13 +50,13 @@ void IconWidget::paintEvent(QPaintEvent* event)
 
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    if (animating) {
-        startAngle += step;
-        spanAngle -= step;
-        if (spanAngle >= 360.0 || spanAngle <= 0.0)
-            step = -step;
+    if (m_animating) {
+        m_startAngle += m_step;
+        m_spanAngle -= m_step;
+        if (m_spanAngle >= 360.0 || m_spanAngle <= 0.0)
+            m_step = -m_step;
         painter.setPen(QPen(QColor(QStringLiteral("#4e94eb")), 1));
-        painter.drawArc(square, int(startAngle * 16), int(spanAngle * 16));
+        painter.drawArc(square, int(m_startAngle * 16), int(m_spanAngle * 16));
         return;
     }
     if (m_progress >= 0) {
@@ -72,6 +72,6 @@ void IconWidget::paintEvent(QPaintEvent* event)
         painter.drawText(square, Qt::AlignCenter, QString::number(m_progress));
         return;
     }
-    const QImage image = QImage(iconSrc).scaled(30, 30, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage image = QImage(m_iconSrc).scaled(30, 30, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     painter.drawImage(square, image);
 }

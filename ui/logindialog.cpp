@@ -12,9 +12,8 @@ LoginDialog::LoginDialog(QWidget* parent)
         accept();
     });
     connect(ui->pbCancel, &QPushButton::released, this, &QDialog::reject);
-    connect(ui->pbDefaultPassword, &QPushButton::released, this, [this] {
-        ui->m_password->setText(m_defaultPassword);
-    });
+    connect(
+        ui->pbDefaultPassword, &QPushButton::released, this, [this] { ui->m_password->setText(m_defaultPassword); });
 }
 
 LoginDialog::~LoginDialog()

@@ -8,8 +8,7 @@ class LoginDialog;
 }
 
 // Asks for the password of one player.
-class LoginDialog : public QDialog
-{
+class LoginDialog : public QDialog {
     Q_OBJECT
 public:
     explicit LoginDialog(QWidget* parent = nullptr);

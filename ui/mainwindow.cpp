@@ -4,20 +4,20 @@
 #include "uilogging.h"
 
 #include "appsetup.h"
-#include "configfileslist.h"
 #include "configfilename.h"
+#include "configfileslist.h"
 #include "contactwindow.h"
+#include "copier.h"
 #include "notificationmanager.h"
 #include "playerfiles.h"
-#include "copier.h"
 #include "resetfiles.h"
-#include "usbstickmanager.h"
-#include "ryconfig.h"
 #include "rowtabnavigator.h"
+#include "ryconfig.h"
+#include "usbstickmanager.h"
 #include "waitdialog.h"
 
-#include "changepassworddialog.h"
 #include "changepasswordaction.h"
+#include "changepassworddialog.h"
 #include "connectionmanager.h"
 #include "controldeviceaction.h"
 #include "controlwidget.h"
@@ -64,44 +64,45 @@ MainWindow::MainWindow(QWidget* parent)
         restoreGeometry(geometry);
 
     // The shared services are made by the application before the window (see AppServices).
-    notificationManager = NotificationManager::instance();
-    modelManager = ModelManager::instance();
-    deviceManager = DeviceManager::instance();
-    actionQueue = DeviceActionQueue::instance();
-    configFiles = ConfigFilesList::instance();
-    connectionManager = ConnectionManager::instance();
-    Q_ASSERT(notificationManager && modelManager && deviceManager && actionQueue && configFiles && connectionManager);
-    deviceListView = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")),
-        modelManager->getFoundDevices(), this);
-    ui->scrollDevices->setWidget(deviceListView);
+    m_notificationManager = NotificationManager::instance();
+    m_modelManager = ModelManager::instance();
+    m_deviceManager = DeviceManager::instance();
+    m_actionQueue = DeviceActionQueue::instance();
+    m_configFiles = ConfigFilesList::instance();
+    m_connectionManager = ConnectionManager::instance();
+    Q_ASSERT(m_notificationManager && m_modelManager && m_deviceManager && m_actionQueue && m_configFiles
+        && m_connectionManager);
+    m_deviceListView = new QmlListView(
+        QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")), m_modelManager->getFoundDevices(), this);
+    ui->scrollDevices->setWidget(m_deviceListView);
 
-    usbStickManager = new UsbStickManager(this);
-    notificationManager->setParentWidget(this);
+    m_usbStickManager = new UsbStickManager(this);
+    m_notificationManager->setParentWidget(this);
 
-    ui->lWConfigs->setModel(configFiles);
+    ui->lWConfigs->setModel(m_configFiles);
 
     ui->lbUdpPortUsed->hide();
     ui->tWTracks->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tWTracks->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    waitDialog = new WaitDialog(this);
-    copierThread = new QThread(this);
-    copierThread->setObjectName(QStringLiteral("copierThread"));
-    copier = new Copier;
-    copier->moveToThread(copierThread);
-    copierThread->start(QThread::InheritPriority);
+    m_waitDialog = new WaitDialog(this);
+    m_copierThread = new QThread(this);
+    m_copierThread->setObjectName(QStringLiteral("copierThread"));
+    m_copier = new Copier;
+    m_copier->moveToThread(m_copierThread);
+    m_copierThread->start(QThread::InheritPriority);
 
     // The copier lives on its own thread: all of these are queued.
-    connect(copier, &Copier::setInfo, waitDialog, &WaitDialog::setInfo);
-    connect(this, &MainWindow::copyFiles, copier, &Copier::copyFiles);
-    connect(this, &MainWindow::removeFiles, copier, &Copier::removeFiles);
-    connect(copier, &Copier::endTask, waitDialog, &QWidget::hide);
-    connect(copier, &Copier::okTask, this, &MainWindow::showEndTask);
-    connect(copier, &Copier::removeFailed, this, &MainWindow::storageRemoveFailed);
-    connect(copier, &Copier::copyFailed, this, &MainWindow::storageCopyFailed);
-    connect(copier, &Copier::progress, waitDialog, &WaitDialog::setProgress);
-    connect(copier, &Copier::canceled, this, &MainWindow::storageWriteCanceled);
-    connect(waitDialog, &WaitDialog::cancelRequested, copier, &Copier::cancel);
+    connect(m_copier, &Copier::setInfo, m_waitDialog, &WaitDialog::setInfo);
+    connect(this, &MainWindow::copyFiles, m_copier, &Copier::copyFiles);
+    connect(this, &MainWindow::removeFiles, m_copier, &Copier::removeFiles);
+    connect(m_copier, &Copier::endTask, m_waitDialog, &QWidget::hide);
+    connect(m_copier, &Copier::okTask, this, &MainWindow::showEndTask);
+    connect(m_copier, &Copier::removeFailed, this, &MainWindow::storageRemoveFailed);
+    connect(m_copier, &Copier::copyFailed, this, &MainWindow::storageCopyFailed);
+    connect(m_copier, &Copier::progress, m_waitDialog, &WaitDialog::setProgress);
+    connect(m_copier, &Copier::canceled, this, &MainWindow::storageWriteCanceled);
+    connect(m_waitDialog, &WaitDialog::cancelRequested, m_copier, &Copier::cancel);
 
     connect(ui->actionSave, &QAction::triggered, this, &MainWindow::save);
     connect(ui->actionOpen, &QAction::triggered, this, &MainWindow::open);
@@ -135,8 +136,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    stopThread(copierThread);
-    delete copier;
+    stopThread(m_copierThread);
+    delete m_copier;
     delete ui;
 }
 
@@ -150,9 +151,9 @@ void MainWindow::stopThread(QThread* thread)
 
 void MainWindow::setIsTransferActive(bool isTransferActive)
 {
-    this->isTransferActive = isTransferActive;
-    if (searchScheduler)
-        searchScheduler->setTransferActive(isTransferActive);
+    this->m_isTransferActive = isTransferActive;
+    if (m_searchScheduler)
+        m_searchScheduler->setTransferActive(isTransferActive);
 }
 
 void MainWindow::showAbout()
@@ -167,8 +168,8 @@ void MainWindow::storeLanguage(int language)
         QSettings settings;
         settings.setValue(QStringLiteral("language"), language);
     }
-    QMessageBox::information(this, tr("Program's language"),
-        tr("You have to restart the application so that this change takes effect."));
+    QMessageBox::information(
+        this, tr("Program's language"), tr("You have to restart the application so that this change takes effect."));
 }
 
 void MainWindow::setPolishLng()
@@ -183,7 +184,7 @@ void MainWindow::setEnglishLng()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (isTransferActive) {
+    if (m_isTransferActive) {
         QMessageBox::information(this, tr("Transfers"),
             tr("There are unfinished transfers. Wait for all transfers to be finished, or cancel all transfers"));
         event->ignore();
@@ -204,7 +205,7 @@ void MainWindow::showContact()
 
 void MainWindow::connectConfigEditors()
 {
-    ConfigFilesList* list = configFiles;
+    ConfigFilesList* list = m_configFiles;
     connect(ui->pBAddConfig, &QPushButton::released, this, [this] { addConfig(new RyConfig); });
     connect(ui->actionNew, &QAction::triggered, this, [this] { addConfig(new RyConfig); });
     connect(ui->pBDelConfig, &QPushButton::released, this, &MainWindow::confirmRemoveConfig);
@@ -218,8 +219,7 @@ void MainWindow::connectConfigEditors()
         &ConfigFilesList::setCurrentItemImageInterval);
     connect(ui->cBNoDMXAction, QOverload<int>::of(&QComboBox::currentIndexChanged), list,
         &ConfigFilesList::setCurrentItemNoDmxAction);
-    connect(ui->cBNoDMXAction, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-        &MainWindow::setNoDMXMode);
+    connect(ui->cBNoDMXAction, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::setNoDMXMode);
     connect(ui->sBNoDMXTrack, QOverload<int>::of(&QSpinBox::valueChanged), list,
         &ConfigFilesList::setCurrentItemNoDmxTrack);
     connect(ui->cBNoDMXMode, QOverload<int>::of(&QComboBox::currentIndexChanged), list,
@@ -251,12 +251,12 @@ void MainWindow::connectConfigEditors()
 
 void MainWindow::addConfig(RyConfig* config)
 {
-    configFiles->append(config);
+    m_configFiles->append(config);
 }
 
 void MainWindow::confirmRemoveConfig()
 {
-    const RyConfig* config = configFiles->currentConfig();
+    const RyConfig* config = m_configFiles->currentConfig();
     if (!config)
         return;
     // Plain text: the name is the user's.
@@ -267,7 +267,7 @@ void MainWindow::confirmRemoveConfig()
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() == QMessageBox::Yes)
-        configFiles->removeCurrentConfig();
+        m_configFiles->removeCurrentConfig();
 }
 
 void MainWindow::applyDeviceNameRule(const QString& text)
@@ -275,21 +275,21 @@ void MainWindow::applyDeviceNameRule(const QString& text)
     // A name needs a word that does not begin with "UNSELECTED", the device list's "no configuration".
     static const QRegularExpression valid(QStringLiteral("\\b(?!UNSELECTED)\\b\\S+"));
     if (valid.match(text).hasMatch())
-        configFiles->setCurrentItemDeviceName(text);
+        m_configFiles->setCurrentItemDeviceName(text);
     else
-        ui->lEDevName->backspace();  // changes the text again, so the rule runs again
+        ui->lEDevName->backspace(); // changes the text again, so the rule runs again
 }
 
 void MainWindow::currentConfigChanged(int index)
 {
     blockWidgetsSignals(true);
-    RyConfig* config = index >= 0 ? configFiles->at(index) : nullptr;
+    RyConfig* config = index >= 0 ? m_configFiles->at(index) : nullptr;
     if (!config) {
         ui->frameCfg->setEnabled(false);
         blockWidgetsSignals(false);
         return;
     }
-    configFiles->setCurrentIndex(index);
+    m_configFiles->setCurrentIndex(index);
 
     ui->lEDevName->setText(config->deviceName());
     ui->sBBaseChannel->setValue(config->channel());
@@ -325,9 +325,9 @@ void MainWindow::currentConfigChanged(int index)
 
 void MainWindow::blockWidgetsSignals(bool block)
 {
-    const QList<QWidget*> editors = {ui->lEDevName, ui->sBBaseChannel, ui->sBImageInterval, ui->cBNoDMXAction,
-        ui->sBNoDMXTrack, ui->cBNoDMXMode, ui->sBNoDMXVolume, ui->cBShowOsd, ui->cBOsdLang, ui->rbDMX, ui->rBUDP,
-        ui->sBUDPPort, ui->tWTracks};
+    const QList<QWidget*> editors
+        = {ui->lEDevName, ui->sBBaseChannel, ui->sBImageInterval, ui->cBNoDMXAction, ui->sBNoDMXTrack, ui->cBNoDMXMode,
+            ui->sBNoDMXVolume, ui->cBShowOsd, ui->cBOsdLang, ui->rbDMX, ui->rBUDP, ui->sBUDPPort, ui->tWTracks};
     for (QWidget* editor : editors)
         editor->blockSignals(block);
 }
@@ -339,21 +339,21 @@ void MainWindow::setNoDMXMode(int mode)
 
 bool MainWindow::isPortReserved(int port, QSpinBox* spinBox)
 {
-    const bool reserved = reservedPorts.contains(port);
-    spinBox->setStyleSheet(reserved ? QStringLiteral("border: 1px solid red") : QStringLiteral("border: 0px"));
+    const bool portReserved = reservedPorts.contains(port);
+    spinBox->setStyleSheet(portReserved ? QStringLiteral("border: 1px solid red") : QStringLiteral("border: 0px"));
     if (!spinBox->isEnabled())
         spinBox->setStyleSheet(QStringLiteral("border: 0px"));
     spinBox->repaint();
-    return reserved;
+    return portReserved;
 }
 
 void MainWindow::onUdpPortValueChanged(int port)
 {
     auto* spinBox = qobject_cast<QSpinBox*>(sender());
-    const bool reserved = isPortReserved(port, spinBox ? spinBox : ui->sBUDPPort);
-    if (!reserved)
-        configFiles->setCurrentItemUdpPort(port);
-    ui->lbUdpPortUsed->setVisible(reserved);
+    const bool portReserved = isPortReserved(port, spinBox ? spinBox : ui->sBUDPPort);
+    if (!portReserved)
+        m_configFiles->setCurrentItemUdpPort(port);
+    ui->lbUdpPortUsed->setVisible(portReserved);
 }
 
 // ---- Playlist ----
@@ -366,14 +366,14 @@ void MainWindow::showMaximumTracks()
 void MainWindow::rememberMediaDirectory(const QString& path)
 {
     if (!path.isEmpty() && QFileInfo::exists(path))
-        lastMediaDirectory = QFileInfo(path).absolutePath();
+        m_lastMediaDirectory = QFileInfo(path).absolutePath();
 }
 
 void MainWindow::padCurrentTracks(int rows)
 {
     // After "remove all" the record's playlist is shorter than the table; empty slots in between
     // keep a new entry at the position the table shows.
-    RyConfig* config = configFiles->currentConfig();
+    RyConfig* config = m_configFiles->currentConfig();
     if (!config)
         return;
     while (config->tracks().size() < rows)
@@ -386,13 +386,13 @@ void MainWindow::appendTrackRow(const QString& text)
     ui->tWTracks->insertRow(row);
     ui->tWTracks->setItem(row, 0, new QTableWidgetItem(text));
     padCurrentTracks(row);
-    configFiles->appendTrack(configFiles->currentIndex(), text);
+    m_configFiles->appendTrack(m_configFiles->currentIndex(), text);
 }
 
 void MainWindow::storeTrack(int row, const QString& text)
 {
     padCurrentTracks(row);
-    if (RyConfig* config = configFiles->currentConfig()) {
+    if (RyConfig* config = m_configFiles->currentConfig()) {
         if (config->tracks().size() == row)
             config->appendTrack(text);
         else
@@ -411,9 +411,9 @@ void MainWindow::addEmpty()
 
 void MainWindow::addFile()
 {
-    static const QString filter = QStringLiteral(
-        "*.mkv *.avi *.mp4 *.mpeg *.ogg *.mp3 *.mov *.flv *.wmv *.mpg *.jpeg *.png *.jpg");
-    const QString directory = lastMediaDirectory.isEmpty() ? QDir::homePath() : lastMediaDirectory;
+    static const QString filter
+        = QStringLiteral("*.mkv *.avi *.mp4 *.mpeg *.ogg *.mp3 *.mov *.flv *.wmv *.mpg *.jpeg *.png *.jpg");
+    const QString directory = m_lastMediaDirectory.isEmpty() ? QDir::homePath() : m_lastMediaDirectory;
     QTableWidgetItem* current = ui->tWTracks->currentItem();
     const bool onPlaceholder = current && current->text() == RyConfig::placeholder();
 
@@ -459,12 +459,12 @@ void MainWindow::removeCurrent()
     if (!current)
         return;
     current->setText(RyConfig::placeholder());
-    configFiles->setTrack(configFiles->currentIndex(), current->row(), RyConfig::placeholder());
+    m_configFiles->setTrack(m_configFiles->currentIndex(), current->row(), RyConfig::placeholder());
 }
 
 void MainWindow::removeAllFiles()
 {
-    configFiles->clearTracks(configFiles->currentIndex());
+    m_configFiles->clearTracks(m_configFiles->currentIndex());
     for (int row = 0; row < ui->tWTracks->rowCount(); ++row) {
         if (QTableWidgetItem* item = ui->tWTracks->item(row, 0))
             item->setText(RyConfig::placeholder());
@@ -505,11 +505,11 @@ void MainWindow::moveDown()
 
 // ---- config.ini files ----
 
-QStringList MainWindow::chooseFiles(FileQuestion question, const QString& caption, const QString& directory,
-    const QString& filter)
+QStringList MainWindow::chooseFiles(
+    FileQuestion question, const QString& caption, const QString& directory, const QString& filter)
 {
-    if (fileChooser)
-        return fileChooser(question, caption, directory, filter);
+    if (m_fileChooser)
+        return m_fileChooser(question, caption, directory, filter);
     QString one;
     switch (question) {
     case FileQuestion::OpenFiles:
@@ -527,19 +527,19 @@ QStringList MainWindow::chooseFiles(FileQuestion question, const QString& captio
         break;
     }
     }
-    return one.isEmpty() ? QStringList() : QStringList{one};
+    return one.isEmpty() ? QStringList() : QStringList {one};
 }
 
 QStorageInfo MainWindow::configuredStorage() const
 {
-    return usbStickManager->findStorage() ? usbStickManager->storage() : QStorageInfo();
+    return m_usbStickManager->findStorage() ? m_usbStickManager->storage() : QStorageInfo();
 }
 
 void MainWindow::open()
 {
     const QStorageInfo storage = configuredStorage();
     const QStringList chosen = chooseFiles(FileQuestion::OpenFile, tr("Open config file"),
-        lastConfigDirectory.isEmpty() ? QDir::homePath() : lastConfigDirectory, QStringLiteral("*.ini"));
+        m_lastConfigDirectory.isEmpty() ? QDir::homePath() : m_lastConfigDirectory, QStringLiteral("*.ini"));
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
     const QString path = chosen.first();
@@ -553,16 +553,16 @@ void MainWindow::open()
         QMessageBox::critical(this, tr("Config error"), tr("This config contains errors!"));
         return;
     }
-    lastConfigDirectory = QFileInfo(path).absolutePath();
+    m_lastConfigDirectory = QFileInfo(path).absolutePath();
     addConfig(config.release());
 }
 
 void MainWindow::save()
 {
-    RyConfig* config = configFiles->currentConfig();
+    RyConfig* config = m_configFiles->currentConfig();
     if (!config)
         return;
-    const QString folder = lastConfigDirectory.isEmpty() ? QDir::homePath() : lastConfigDirectory;
+    const QString folder = m_lastConfigDirectory.isEmpty() ? QDir::homePath() : m_lastConfigDirectory;
     // Without its closing parenthesis the filter matched no file at all.
     const QStringList chosen = chooseFiles(FileQuestion::SaveFile, tr("Save File"),
         ConfigFileName::proposed(folder, config->deviceName()), tr("RY512 configs (*.ini)"));
@@ -571,11 +571,11 @@ void MainWindow::save()
     // Open lists only *.ini files.
     const QString path = ConfigFileName::withExtension(chosen.first());
     if (!config->writeToFile(path, true)) {
-        QMessageBox::critical(this, tr("Write error"),
-            tr("Error durning writing config! Probably you don't have write permissions"));
+        QMessageBox::critical(
+            this, tr("Write error"), tr("Error durning writing config! Probably you don't have write permissions"));
         return;
     }
-    lastConfigDirectory = QFileInfo(path).absolutePath();
+    m_lastConfigDirectory = QFileInfo(path).absolutePath();
 }
 
 // ---- Storage ----
@@ -594,36 +594,36 @@ QStringList MainWindow::playlistRows() const
 
 void MainWindow::writeToUsb()
 {
-    storagePath.clear();
-    storageRemoveFailures.clear();
-    storageCopyFailures.clear();
-    if (!usbStickManager->findStorage()) {
+    m_storagePath.clear();
+    m_storageRemoveFailures.clear();
+    m_storageCopyFailures.clear();
+    if (!m_usbStickManager->findStorage()) {
         QMessageBox::critical(this, tr("Storage"), tr("No proper storage found! Please mount proper storage."));
         return;
     }
-    const QStorageInfo storage = usbStickManager->storage();
+    const QStorageInfo storage = m_usbStickManager->storage();
     if (storage.isReadOnly()) {
         QMessageBox::critical(this, tr("Storage"), tr("Current storage is read only filesystem!"));
         return;
     }
-    storagePath = storage.rootPath();
+    m_storagePath = storage.rootPath();
 
     // A configuration read from a medium names its media bare: they lie next to its config.ini.
     QVector<QString> rows = playlistRows().toVector();
-    if (const RyConfig* config = configFiles->currentConfig())
+    if (const RyConfig* config = m_configFiles->currentConfig())
         PlayerFiles::resolveRelativePaths(config->filePath(), rows);
     QFileInfoList playlist;
     for (const QString& path : rows)
         playlist << QFileInfo(path);
     QFileInfoList copyList;
     QFileInfoList unused;
-    UsbStickManager::compareWithStorage(storagePath, playlist, &copyList, &unused);
+    UsbStickManager::compareWithStorage(m_storagePath, playlist, &copyList, &unused);
 
     bool removeUnused = false;
     if (!unused.isEmpty()) {
-        removeUnused = QMessageBox::question(this, tr("Unused files"),
-                           tr("Current storage contains unused files. Remove those files?"),
-                           QMessageBox::Yes | QMessageBox::No)
+        removeUnused
+            = QMessageBox::question(this, tr("Unused files"),
+                  tr("Current storage contains unused files. Remove those files?"), QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     }
     qint64 bytesFreed = 0;
@@ -639,44 +639,44 @@ void MainWindow::writeToUsb()
     for (const QFileInfo& file : copyList)
         bytesNeeded += file.size();
     if (storage.bytesAvailable() + bytesFreed < bytesNeeded) {
-        QMessageBox::critical(this, tr("No space on device"),
-            tr("Current storage is too small to write current configuration. Abort"));
+        QMessageBox::critical(
+            this, tr("No space on device"), tr("Current storage is too small to write current configuration. Abort"));
         return;
     }
 
     // Taken now: the user may choose another configuration before the copier is done.
-    const RyConfig* current = configFiles->currentConfig();
-    storageConfigOrigin = current;
-    storageConfig.reset(current ? new RyConfig(*current) : nullptr);
+    const RyConfig* current = m_configFiles->currentConfig();
+    m_storageConfigOrigin = current;
+    m_storageConfig.reset(current ? new RyConfig(*current) : nullptr);
 
     QRect area(0, 0, 300, 200);
     area.moveCenter(geometry().center());
-    waitDialog->setGeometry(area);
-    waitDialog->clearProgress();
-    waitDialog->setCancelable(true);
-    waitDialog->show();
+    m_waitDialog->setGeometry(area);
+    m_waitDialog->clearProgress();
+    m_waitDialog->setCancelable(true);
+    m_waitDialog->show();
     // Both go to the one copier thread, so the removal is over before the copying starts.
     if (removeUnused)
-        emit removeFiles(storagePath, unusedNames);
-    emit copyFiles(storagePath, copyList);
+        emit removeFiles(m_storagePath, unusedNames);
+    emit copyFiles(m_storagePath, copyList);
     qCDebug(lcStorage) << "after create";
 }
 
 void MainWindow::storageRemoveFailed(QString fileName, QString error)
 {
-    storageRemoveFailures << QStringLiteral("%1: %2").arg(fileName, error);
+    m_storageRemoveFailures << QStringLiteral("%1: %2").arg(fileName, error);
 }
 
 void MainWindow::storageCopyFailed(QString fileName, QString error)
 {
-    storageCopyFailures << QStringLiteral("%1: %2").arg(fileName, error);
+    m_storageCopyFailures << QStringLiteral("%1: %2").arg(fileName, error);
 }
 
 void MainWindow::storageWriteCanceled()
 {
     // The copier stopped between two files: what it copied is whole, config.ini is left as it was.
-    storageConfig.reset();
-    storageConfigOrigin = nullptr;
+    m_storageConfig.reset();
+    m_storageConfigOrigin = nullptr;
     QMessageBox::information(this, tr("Storage"),
         tr("Writing to the storage was cancelled. The files copied so far stay on it; its configuration file "
            "was not changed."));
@@ -684,7 +684,7 @@ void MainWindow::storageWriteCanceled()
 
 bool MainWindow::writeStorageConfig(RyConfig& config)
 {
-    const QString path = storagePath + QStringLiteral("/config.ini");
+    const QString path = m_storagePath + QStringLiteral("/config.ini");
     return config.writeToFile(path, false);
 }
 
@@ -692,28 +692,29 @@ void MainWindow::showEndTask()
 {
     // A configuration naming files that are not on the medium would only mislead the player, so
     // config.ini is written only when every media file got there.
-    if (!storageCopyFailures.isEmpty()) {
+    if (!m_storageCopyFailures.isEmpty()) {
         QString text = tr("Storage is not configured. These files could not be copied to it:\n%1")
-                           .arg(storageCopyFailures.join(QLatin1Char('\n')));
-        if (!storageRemoveFailures.isEmpty())
+                           .arg(m_storageCopyFailures.join(QLatin1Char('\n')));
+        if (!m_storageRemoveFailures.isEmpty())
             text += QLatin1String("\n\n")
-                + tr("These unused files could not be removed:\n%1").arg(storageRemoveFailures.join(QLatin1Char('\n')));
+                + tr("These unused files could not be removed:\n%1")
+                      .arg(m_storageRemoveFailures.join(QLatin1Char('\n')));
         QMessageBox::critical(this, tr("Storage"), text);
         return;
     }
-    RyConfig* config = configFiles->currentConfig();
-    if (!config || config != storageConfigOrigin)
-        config = storageConfig.get();
+    RyConfig* config = m_configFiles->currentConfig();
+    if (!config || config != m_storageConfigOrigin)
+        config = m_storageConfig.get();
     if (config) {
         if (!writeStorageConfig(*config)) {
             QMessageBox::critical(this, tr("Storage"), tr("Cannot write the configuration file to the storage."));
             return;
         }
     }
-    if (!storageRemoveFailures.isEmpty()) {
+    if (!m_storageRemoveFailures.isEmpty()) {
         QMessageBox::critical(this, tr("Storage"),
             tr("These unused files could not be removed from the storage:\n%1")
-                .arg(storageRemoveFailures.join(QLatin1Char('\n'))));
+                .arg(m_storageRemoveFailures.join(QLatin1Char('\n'))));
         return;
     }
     if (config)
@@ -722,11 +723,11 @@ void MainWindow::showEndTask()
 
 void MainWindow::readUsb()
 {
-    if (!usbStickManager->findStorage()) {
+    if (!m_usbStickManager->findStorage()) {
         QMessageBox::critical(this, tr("Storage"), tr("No proper storage found! Please mount proper storage."));
         return;
     }
-    const QString path = usbStickManager->storage().rootPath() + QStringLiteral("/config.ini");
+    const QString path = m_usbStickManager->storage().rootPath() + QStringLiteral("/config.ini");
     if (!QFileInfo::exists(path)) {
         QMessageBox::critical(this, tr("Config error"), tr("Current device doesn't contain proper config file!"));
         return;
@@ -743,16 +744,17 @@ void MainWindow::readUsb()
 
 void MainWindow::createResetFile(int kind)
 {
-    if (!usbStickManager->findStorage()) {
-        notificationManager->showError(tr("Storage"), tr("No proper storage found! Please mount proper storage."));
+    if (!m_usbStickManager->findStorage()) {
+        m_notificationManager->showError(tr("Storage"), tr("No proper storage found! Please mount proper storage."));
         return;
     }
-    const QString volume = usbStickManager->storage().name();
-    if (usbStickManager->createResetFile(kind)) {
-        notificationManager->showInformation(tr("Reset file"), tr("Reset file successfully created on %1").arg(volume));
+    const QString volume = m_usbStickManager->storage().name();
+    if (m_usbStickManager->createResetFile(kind)) {
+        m_notificationManager->showInformation(
+            tr("Reset file"), tr("Reset file successfully created on %1").arg(volume));
     } else {
-        notificationManager->showError(tr("Reset file"),
-            tr("Cannot create reset file on %1: %2").arg(volume, usbStickManager->lastError()));
+        m_notificationManager->showError(
+            tr("Reset file"), tr("Cannot create reset file on %1: %2").arg(volume, m_usbStickManager->lastError()));
     }
 }
 
@@ -775,8 +777,8 @@ void MainWindow::createResetFactoryFile()
 
 void MainWindow::connectDeviceOperations()
 {
-    searchScheduler = new SearchScheduler(this);
-    transferResults = new TransferResults(configFiles, this);
+    m_searchScheduler = new SearchScheduler(this);
+    m_transferResults = new TransferResults(m_configFiles, this);
 
     connect(ui->actionSearch, &QAction::triggered, this, &MainWindow::searchDevices);
     connect(ui->pBSearch, &QPushButton::released, this, &MainWindow::searchDevices);
@@ -788,49 +790,50 @@ void MainWindow::connectDeviceOperations()
     connect(ui->pBControl, &QPushButton::released, this, &MainWindow::controlSelected);
     connect(ui->pBSetbackground, &QPushButton::released, this, &MainWindow::setBackgroundToselected);
     // The manager's own searches (after a reboot or a network change) wait for the players to be free.
-    connect(connectionManager, &ConnectionManager::startSearchDevices, searchScheduler,
+    connect(m_connectionManager, &ConnectionManager::startSearchDevices, m_searchScheduler,
         &SearchScheduler::requestSearch);
-    connect(searchScheduler, &SearchScheduler::searchNow, this, &MainWindow::searchDevices);
-    connect(connectionManager, &ConnectionManager::deviceLoggedIn, deviceManager,
+    connect(m_searchScheduler, &SearchScheduler::searchNow, this, &MainWindow::searchDevices);
+    connect(m_connectionManager, &ConnectionManager::deviceLoggedIn, m_deviceManager,
         &DeviceManager::findUnauthenticatedDevice);
-    connect(connectionManager, &ConnectionManager::configDownloaded, transferResults,
+    connect(m_connectionManager, &ConnectionManager::configDownloaded, m_transferResults,
         &TransferResults::onConfigDownloaded);
     // Every transfer ends once, with its player's serial number; fileSent is part of that end.
-    connect(connectionManager, &ConnectionManager::transferFinished, transferResults,
+    connect(m_connectionManager, &ConnectionManager::transferFinished, m_transferResults,
         &TransferResults::onTransferFinished);
-    connect(transferResults, &TransferResults::transferEnded, this,
+    connect(m_transferResults, &TransferResults::transferEnded, this,
         [this](QString, bool ok, QString) { emit actionFinished(ok); });
-    connect(deviceManager, &DeviceManager::logToRequested, this, &MainWindow::startLoginToDevices,
+    connect(
+        m_deviceManager, &DeviceManager::logToRequested, this, &MainWindow::startLoginToDevices, Qt::QueuedConnection);
+    connect(m_deviceManager, &DeviceManager::changePasswordRequested, this, &MainWindow::startPasswordChange,
         Qt::QueuedConnection);
-    connect(deviceManager, &DeviceManager::changePasswordRequested, this, &MainWindow::startPasswordChange,
-        Qt::QueuedConnection);
-    connect(deviceManager, &DeviceManager::downloadFilesRequested, this,
+    connect(m_deviceManager, &DeviceManager::downloadFilesRequested, this,
         [this](QVector<Device*> devices) { openProgressDialogue(devices, DownloadMode); });
-    connect(deviceManager, &DeviceManager::uploadFilesRequested, this,
+    connect(m_deviceManager, &DeviceManager::uploadFilesRequested, this,
         [this](QVector<Device*> devices) { openProgressDialogue(devices, UploadMode); });
-    connect(deviceManager, &DeviceManager::setBackgroundRequested, this,
+    connect(m_deviceManager, &DeviceManager::setBackgroundRequested, this,
         [this](QVector<Device*> devices) { openProgressDialogue(devices, BackgroundMode); });
-    connect(deviceManager, &DeviceManager::rebootRequested, connectionManager, &ConnectionManager::rebootDevice,
+    connect(m_deviceManager, &DeviceManager::rebootRequested, m_connectionManager, &ConnectionManager::rebootDevice,
         Qt::QueuedConnection);
-    connect(deviceManager, &DeviceManager::networkDialogOpen, this, &MainWindow::openNetworkDialogue);
-    connect(deviceManager, &DeviceManager::selectedDevicesAuthenticated, this, &MainWindow::enableControlButtons);
-    connect(deviceManager, &DeviceManager::anyUnauthenticatedDeviceSelected, ui->pbLogin, &QWidget::setEnabled);
+    connect(m_deviceManager, &DeviceManager::networkDialogOpen, this, &MainWindow::openNetworkDialogue);
+    connect(m_deviceManager, &DeviceManager::selectedDevicesAuthenticated, this, &MainWindow::enableControlButtons);
+    connect(m_deviceManager, &DeviceManager::anyUnauthenticatedDeviceSelected, ui->pbLogin, &QWidget::setEnabled);
 
     // The network layer shows no messages itself.
-    connect(connectionManager, &ConnectionManager::notification, this, [this](bool error, QString title, QString text) {
-        if (error)
-            notificationManager->showError(title, text);
-        else
-            notificationManager->showInformation(title, text);
-    });
+    connect(
+        m_connectionManager, &ConnectionManager::notification, this, [this](bool error, QString title, QString text) {
+            if (error)
+                m_notificationManager->showError(title, text);
+            else
+                m_notificationManager->showInformation(title, text);
+        });
 }
 
 bool MainWindow::devicesSelected(bool critical)
 {
-    if (deviceManager->selectedModel()->rowCount() > 0)
+    if (m_deviceManager->selectedModel()->rowCount() > 0)
         return true;
     if (critical)
-        notificationManager->showError(tr("No devices"), tr("No selected devices."));
+        m_notificationManager->showError(tr("No devices"), tr("No selected devices."));
     else
         QMessageBox::information(this, tr("No devices"), tr("No selected devices."));
     return false;
@@ -844,42 +847,42 @@ void MainWindow::searchDevices()
     wait->setObjectName(QStringLiteral("searchWaitDialog"));
     wait->setInfo(tr("Searching devices. Please wait"), 750);
     wait->show();
-    QMetaObject::invokeMethod(connectionManager, "searchDevices", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_connectionManager, "searchDevices", Qt::QueuedConnection);
 }
 
 void MainWindow::logToDevice()
 {
     if (devicesSelected())
-        deviceManager->logToSelectedDevices();
+        m_deviceManager->logToSelectedDevices();
 }
 
 void MainWindow::startLoginToDevices(QVector<std::tuple<QString, QString, QString>> hosts)
 {
-    SearchScheduler::DialogGuard busy(searchScheduler);
+    SearchScheduler::DialogGuard busy(m_searchScheduler);
     for (const auto& [name, sn, host] : qAsConst(hosts)) {
         LoginDialog dialog;
         dialog.setWindowTitle(tr("Login to device: %1").arg(name));
         dialog.setDefaultPassword(sn);
         dialog.setDeviceHost(host);
         if (dialog.exec() == QDialog::Accepted)
-            actionQueue->addAction(new LoginAction(qMakePair(host, dialog.password())));
+            m_actionQueue->addAction(new LoginAction(qMakePair(host, dialog.password())));
     }
 }
 
 void MainWindow::changeAuthenticationPassword()
 {
     if (devicesSelected())
-        deviceManager->changePasswordOfSelectedDevices();
+        m_deviceManager->changePasswordOfSelectedDevices();
 }
 
 void MainWindow::startPasswordChange(QVector<QPair<QString, QString>> hosts)
 {
-    SearchScheduler::DialogGuard busy(searchScheduler);
+    SearchScheduler::DialogGuard busy(m_searchScheduler);
     for (const auto& [name, host] : qAsConst(hosts)) {
         ChangePasswordDialog dialog;
         dialog.setWindowTitle(tr("Change password for device: %1").arg(name));
         if (dialog.exec() == QDialog::Accepted)
-            actionQueue->addAction(
+            m_actionQueue->addAction(
                 new ChangePasswordAction(std::make_tuple(host, dialog.currentPassword(), dialog.newPassword())));
     }
 }
@@ -890,25 +893,25 @@ void MainWindow::downloadWithFiles()
         return;
     QString directory;
     {
-        SearchScheduler::DialogGuard busy(searchScheduler);
-        directory = QFileDialog::getExistingDirectory(this, tr("Choose dir"), QDir::homePath(),
-            QFileDialog::ShowDirsOnly);
+        SearchScheduler::DialogGuard busy(m_searchScheduler);
+        directory
+            = QFileDialog::getExistingDirectory(this, tr("Choose dir"), QDir::homePath(), QFileDialog::ShowDirsOnly);
     }
     if (directory.isEmpty())
         return;
-    deviceManager->downloadFromSelectedDevices(directory);
+    m_deviceManager->downloadFromSelectedDevices(directory);
 }
 
 void MainWindow::uploadToSelected()
 {
     if (devicesSelected())
-        deviceManager->uploadToSelectedDevices();
+        m_deviceManager->uploadToSelectedDevices();
 }
 
 void MainWindow::rebootSelected()
 {
     if (devicesSelected())
-        deviceManager->rebootSelectedDevices();
+        m_deviceManager->rebootSelectedDevices();
 }
 
 void MainWindow::controlSelected()
@@ -918,9 +921,9 @@ void MainWindow::controlSelected()
         return;
     // The players selected now get every packet of this dialog; a record that goes meanwhile is left out.
     QVector<QPointer<Device>> players;
-    for (Device* device : deviceManager->selectedDevices())
+    for (Device* device : m_deviceManager->selectedDevices())
         players << device;
-    SearchScheduler::DialogGuard busy(searchScheduler);
+    SearchScheduler::DialogGuard busy(m_searchScheduler);
     auto* control = new ControlWidget(this);
     connect(control, &ControlWidget::sendChannels, this, [this, players](QByteArray pkt) {
         QVector<Device*> devices;
@@ -928,7 +931,7 @@ void MainWindow::controlSelected()
             if (device)
                 devices << device;
         }
-        actionQueue->addAction(new ControlDeviceAction(devices, pkt));
+        m_actionQueue->addAction(new ControlDeviceAction(devices, pkt));
     });
     control->exec();
     control->deleteLater();
@@ -940,14 +943,14 @@ void MainWindow::setBackgroundToselected()
         return;
     QString path;
     {
-        SearchScheduler::DialogGuard busy(searchScheduler);
+        SearchScheduler::DialogGuard busy(m_searchScheduler);
         SetBackgroundDialog dialog;
         if (dialog.exec() != QDialog::Accepted)
             return;
         path = dialog.backgroundPath();
     }
     if (!path.isEmpty())
-        deviceManager->setBackgroundOfSelectedDevices(path);
+        m_deviceManager->setBackgroundOfSelectedDevices(path);
 }
 
 void MainWindow::enableControlButtons(bool state)
@@ -962,13 +965,13 @@ void MainWindow::openNetworkDialogue(Device* const device)
     if (!device)
         return;
     QPointer<Device> player(device);
-    SearchScheduler::DialogGuard busy(searchScheduler);
+    SearchScheduler::DialogGuard busy(m_searchScheduler);
     RykNetworkConfig dialog;
     dialog.setDevice(device);
     if (dialog.exec() != QDialog::Accepted || !player)
         return;
-    player->updateNetworkConfiguration(dialog.ipAddress().toString(), quint8(dialog.maskPrefix()),
-        dialog.gateway().toString(), dialog.isDhcp());
+    player->updateNetworkConfiguration(
+        dialog.ipAddress().toString(), quint8(dialog.maskPrefix()), dialog.gateway().toString(), dialog.isDhcp());
 }
 
 void MainWindow::openProgressDialogue(QVector<Device*> devices, ProgressDialogueMode mode)
@@ -977,28 +980,31 @@ void MainWindow::openProgressDialogue(QVector<Device*> devices, ProgressDialogue
         return;
     auto* dialogue = new ProgressDialogue(devices, mode, this);
     // Outcomes are matched to the running player by serial number, so none is counted twice.
-    connect(transferResults, &TransferResults::transferEnded, dialogue, &ProgressDialogue::onTransferFinished);
+    connect(m_transferResults, &TransferResults::transferEnded, dialogue, &ProgressDialogue::onTransferFinished);
     connect(dialogue, &ProgressDialogue::transferActive, this, &MainWindow::setIsTransferActive);
     connect(dialogue, &ProgressDialogue::closeRequested, this, [this, dialogue](bool searchDevice) {
         if (searchDevice)
-            QTimer::singleShot(ConnectionManager::SearchDelayMs, this, [this] { searchScheduler->requestSearch(); });
+            QTimer::singleShot(ConnectionManager::SearchDelayMs, this, [this] { m_searchScheduler->requestSearch(); });
         dialogue->deleteLater();
     });
-    connect(connectionManager, &ConnectionManager::transferProgress, dialogue, &ProgressDialogue::onPlayerProgress);
-    connect(dialogue, &ProgressDialogue::abortRequested, connectionManager, [this](QString sn) {
-        if (sn.isEmpty())
-            connectionManager->abortTransfer();
-        else
-            connectionManager->abortTransferOf(sn);
-    }, Qt::QueuedConnection);
+    connect(m_connectionManager, &ConnectionManager::transferProgress, dialogue, &ProgressDialogue::onPlayerProgress);
+    connect(
+        dialogue, &ProgressDialogue::abortRequested, m_connectionManager,
+        [this](QString sn) {
+            if (sn.isEmpty())
+                m_connectionManager->abortTransfer();
+            else
+                m_connectionManager->abortTransferOf(sn);
+        },
+        Qt::QueuedConnection);
     // Players at once: the user's last choice, for the dialogue and the transfers it starts.
     const int parallel = qBound(1, QSettings().value(QStringLiteral("parallelTransfers"), 1).toInt(),
         int(ConnectionManager::MaxParallelTransfers));
-    connectionManager->setParallelTransfers(parallel);
+    m_connectionManager->setParallelTransfers(parallel);
     dialogue->setParallelTransfers(parallel);
     connect(dialogue, &ProgressDialogue::parallelTransfersChanged, this, [this](int count) {
         QSettings().setValue(QStringLiteral("parallelTransfers"), count);
-        connectionManager->setParallelTransfers(count);
+        m_connectionManager->setParallelTransfers(count);
     });
     // Active before the first transfer can end.
     setIsTransferActive(true);

@@ -33,23 +33,22 @@ class TransferResults;
 class UsbStickManager;
 class WaitDialog;
 
-class MainWindow : public QMainWindow
-{
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    bool transferActive() const { return isTransferActive; }
+    bool transferActive() const { return m_isTransferActive; }
     // The storage copier (it lives on its own thread): for observers of its progress.
-    Copier* fileCopier() const { return copier; }
+    Copier* fileCopier() const { return m_copier; }
 
     // Every file question of the window goes through one chooser. The application uses the
     // framework's file dialogs; a test puts in its own answers so that no dialog blocks it.
     enum class FileQuestion { OpenFile, OpenFiles, SaveFile };
-    using FileChooser = std::function<QStringList(FileQuestion question, const QString& caption,
-        const QString& directory, const QString& filter)>;
-    void setFileChooser(FileChooser chooser) { fileChooser = std::move(chooser); }
+    using FileChooser = std::function<QStringList(
+        FileQuestion question, const QString& caption, const QString& directory, const QString& filter)>;
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
 
     // Ports of the players' own protocols; refused as UDP control port.
     static const QVector<int> reservedPorts;
@@ -127,8 +126,8 @@ private:
     void connectConfigEditors();
     void applyDeviceNameRule(const QString& text);
     bool isPortReserved(int port, QSpinBox* spinBox);
-    QStringList chooseFiles(FileQuestion question, const QString& caption, const QString& directory,
-        const QString& filter);
+    QStringList chooseFiles(
+        FileQuestion question, const QString& caption, const QString& directory, const QString& filter);
     QStorageInfo configuredStorage() const;
     void showMaximumTracks();
     void rememberMediaDirectory(const QString& path);
@@ -137,34 +136,34 @@ private:
     void padCurrentTracks(int rows);
 
     Ui::MainWindow* ui;
-    WaitDialog* waitDialog = nullptr;
-    Copier* copier = nullptr;
-    UsbStickManager* usbStickManager = nullptr;
-    NotificationManager* notificationManager = nullptr;
-    ConfigFilesList* configFiles = nullptr;
-    FileChooser fileChooser;
+    WaitDialog* m_waitDialog = nullptr;
+    Copier* m_copier = nullptr;
+    UsbStickManager* m_usbStickManager = nullptr;
+    NotificationManager* m_notificationManager = nullptr;
+    ConfigFilesList* m_configFiles = nullptr;
+    FileChooser m_fileChooser;
     // The Qt Quick list of found devices inside scrollDevices, and the services behind it.
-    QmlListView* deviceListView = nullptr;
-    DeviceManager* deviceManager = nullptr;
-    ModelManager* modelManager = nullptr;
-    ConnectionManager* connectionManager = nullptr; // lives on the network thread
-    DeviceActionQueue* actionQueue = nullptr;
+    QmlListView* m_deviceListView = nullptr;
+    DeviceManager* m_deviceManager = nullptr;
+    ModelManager* m_modelManager = nullptr;
+    ConnectionManager* m_connectionManager = nullptr; // lives on the network thread
+    DeviceActionQueue* m_actionQueue = nullptr;
     // Searches the user did not ask for wait until no transfer or device dialog holds the players.
-    SearchScheduler* searchScheduler = nullptr;
+    SearchScheduler* m_searchScheduler = nullptr;
     // One outcome per transfer; reads and adds downloaded configurations.
-    TransferResults* transferResults = nullptr;
-    bool isTransferActive = false;
-    QString lastMediaDirectory;
+    TransferResults* m_transferResults = nullptr;
+    bool m_isTransferActive = false;
+    QString m_lastMediaDirectory;
     // Folder of the config.ini last saved or opened; the file dialogs start there (home while empty).
-    QString lastConfigDirectory;
-    QString storagePath;
+    QString m_lastConfigDirectory;
+    QString m_storagePath;
     // The configuration whose media the copier writes, and a copy of it: config.ini is made from it
     // at the end, from the copy if the user has chosen another configuration meanwhile.
-    const RyConfig* storageConfigOrigin = nullptr;
-    std::unique_ptr<RyConfig> storageConfig;
-    QStringList storageRemoveFailures;
-    QStringList storageCopyFailures;
+    const RyConfig* m_storageConfigOrigin = nullptr;
+    std::unique_ptr<RyConfig> m_storageConfig;
+    QStringList m_storageRemoveFailures;
+    QStringList m_storageCopyFailures;
 
     // Worker threads; the copier and the network service are moved onto them.
-    QThread* copierThread = nullptr;
+    QThread* m_copierThread = nullptr;
 };

@@ -18,7 +18,7 @@ NotificationManager::NotificationManager(QObject* parent)
 
 void NotificationManager::setParentWidget(QWidget* widget)
 {
-    parentWidget_ = widget;
+    m_parentWidget = widget;
 }
 
 void NotificationManager::showInformation(QString title, QString text)
@@ -33,28 +33,34 @@ void NotificationManager::showError(QString title, QString text)
 
 void NotificationManager::enqueue(QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-    if (!parentWidget_)
+    if (!m_parentWidget)
         return;
-    pending_.enqueue({icon, title, text});
-    if (!current_)
+    m_pending.enqueue({icon, title, text});
+    if (!m_current)
         showNext();
 }
 
 void NotificationManager::showNext()
 {
-    if (pending_.isEmpty() || !parentWidget_)
+    if (m_pending.isEmpty() || !m_parentWidget)
         return;
-    const Pending next = pending_.dequeue();
-    auto* box = new QMessageBox(next.icon, next.title, next.text, QMessageBox::Ok, parentWidget_);
+    const Pending next = m_pending.dequeue();
+    auto* box = new QMessageBox(next.icon, next.title, next.text, QMessageBox::Ok, m_parentWidget);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Texts carry what players send; never read them as markup.
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::ApplicationModal);
     connect(box, &QMessageBox::finished, this, [this] {
-        current_.clear();
+        m_current.clear();
         // Let the closed box go before the next one opens.
-        QMetaObject::invokeMethod(this, [this] { if (!current_) showNext(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_current)
+                    showNext();
+            },
+            Qt::QueuedConnection);
     });
-    current_ = box;
+    m_current = box;
     box->show();
 }

@@ -10,8 +10,7 @@
 // Calls from other threads must arrive as queued invocations, so boxes are always made on the GUI thread.
 // Boxes are shown one at a time in the order of the calls: a box that arrives while another is open
 // waits until that one is closed, so the user reads them in order and none hides an earlier one.
-class NotificationManager : public QObject
-{
+class NotificationManager : public QObject {
     Q_OBJECT
 public:
     // The one made by the program's services (the first one made), while it lives; null before.
@@ -19,7 +18,7 @@ public:
     explicit NotificationManager(QObject* parent = nullptr);
 
     void setParentWidget(QWidget* widget);
-    QWidget* parentWidget() const { return parentWidget_; }
+    QWidget* parentWidget() const { return m_parentWidget; }
 
 public slots:
     void showInformation(QString title, QString text);
@@ -35,8 +34,8 @@ private:
     void enqueue(QMessageBox::Icon icon, const QString& title, const QString& text);
     void showNext();
 
-    QQueue<Pending> pending_;
-    QPointer<QMessageBox> current_;
+    QQueue<Pending> m_pending;
+    QPointer<QMessageBox> m_current;
 
-    QPointer<QWidget> parentWidget_;
+    QPointer<QWidget> m_parentWidget;
 };

@@ -17,23 +17,23 @@
 namespace {
 const char* const passedIcon = ":/graphics/status_icon/passed.svg";
 const char* const failedIcon = ":/graphics/status_icon/failed.svg";
-}
+} // namespace
 
 ProgressDialogue::ProgressDialogue(const QVector<Device*>& players, ProgressDialogueMode transferMode, QWidget* parent)
     : QDialog(parent)
-    , mode(transferMode)
+    , m_mode(transferMode)
     , ui(new Ui::ProgressDialogue)
-    , queue(DeviceActionQueue::instance())
+    , m_queue(DeviceActionQueue::instance())
 {
     ui->setupUi(this);
     for (Device* device : players) {
-        devices << QPointer<Device>(device);
-        serials << (device ? device->sn() : QString());
+        m_devices << QPointer<Device>(device);
+        m_serials << (device ? device->sn() : QString());
     }
     m_rowDone.fill(false, players.size());
 
-    ui->lDescription->setText(mode == DownloadMode ? tr("Download files from devices:")
-                                                   : tr("Upload files to devices:"));
+    ui->lDescription->setText(
+        m_mode == DownloadMode ? tr("Download files from devices:") : tr("Upload files to devices:"));
     ui->lWDevices->setSpacing(2);
     for (Device* device : players) {
         auto* row = new DeviceProgressWidget(device ? device->deviceName() : QString(), ui->lWDevices);
@@ -42,9 +42,9 @@ ProgressDialogue::ProgressDialogue(const QVector<Device*>& players, ProgressDial
         ui->lWDevices->setItemWidget(item, row);
     }
     ui->lWDevices->setCurrentRow(players.isEmpty() ? -1 : 0);
-    running = !players.isEmpty();
-    ui->pbCancel->setEnabled(running);
-    ui->pbClose->setEnabled(!running);
+    m_running = !players.isEmpty();
+    ui->pbCancel->setEnabled(m_running);
+    ui->pbClose->setEnabled(!m_running);
     ui->sbParallel->setRange(1, ConnectionManager::MaxParallelTransfers);
     ui->sbParallel->setValue(m_parallel);
 
@@ -89,7 +89,7 @@ void ProgressDialogue::setParallelTransfers(int count)
 
 void ProgressDialogue::startCurrentAction()
 {
-    if (!running || m_started)
+    if (!m_running || m_started)
         return;
     m_started = true;
     fillRunning();
@@ -97,7 +97,7 @@ void ProgressDialogue::startCurrentAction()
 
 void ProgressDialogue::fillRunning()
 {
-    while (running && m_started && m_runningRows.size() < m_parallel && m_nextRow < m_rowDone.size())
+    while (m_running && m_started && m_runningRows.size() < m_parallel && m_nextRow < m_rowDone.size())
         startRow(m_nextRow++);
 }
 
@@ -106,19 +106,19 @@ void ProgressDialogue::startRow(int row)
     m_runningRows << row;
     ui->lWDevices->setCurrentRow(m_runningRows.first());
     // Each transfer counts its progress from its own start.
-    lastProgress = 0.0;
+    m_lastProgress = 0.0;
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(m_noProgressTimeoutMs);
     connect(timer, &QTimer::timeout, this, [this, row] { giveUp(row); });
     m_rowTimers.insert(row, timer);
     timer->start();
-    Device* device = devices.value(row);
+    Device* device = m_devices.value(row);
     if (!device) {
         // The record went with a new search; nothing can be sent for it. Reported on the next pass,
         // so a list of vanished players does not nest one call per row.
         QTimer::singleShot(0, this, [this, row] {
-            if (running && m_runningRows.contains(row))
+            if (m_running && m_runningRows.contains(row))
                 finishRow(row, false, tr("The player is no longer in the device list."));
         });
         return;
@@ -129,7 +129,7 @@ void ProgressDialogue::startRow(int row)
 void ProgressDialogue::queueAction(Device* device)
 {
     DeviceAction* action = nullptr;
-    switch (mode) {
+    switch (m_mode) {
     case UploadMode:
         action = new SendAction(device);
         break;
@@ -140,13 +140,13 @@ void ProgressDialogue::queueAction(Device* device)
         action = new SendBackgroundAction(device);
         break;
     }
-    QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, action));
+    QMetaObject::invokeMethod(m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, action));
 }
 
 int ProgressDialogue::runningRowOf(const QString& sn) const
 {
     for (int row : m_runningRows) {
-        if (serials.value(row) == sn)
+        if (m_serials.value(row) == sn)
             return row;
     }
     return -1;
@@ -155,14 +155,14 @@ int ProgressDialogue::runningRowOf(const QString& sn) const
 void ProgressDialogue::onActionFinished(bool ok)
 {
     // The end of the transfer that runs alone (or of the first one started).
-    if (!running || m_runningRows.isEmpty())
+    if (!m_running || m_runningRows.isEmpty())
         return;
     finishRow(m_runningRows.first(), ok, QString());
 }
 
 void ProgressDialogue::onTransferFinished(QString sn, bool ok, QString reason)
 {
-    const int row = running ? runningRowOf(sn) : -1;
+    const int row = m_running ? runningRowOf(sn) : -1;
     if (row < 0) {
         qCDebug(lcUi) << "Progress: result ignored for" << sn << ok << reason;
         return;
@@ -172,18 +172,18 @@ void ProgressDialogue::onTransferFinished(QString sn, bool ok, QString reason)
 
 void ProgressDialogue::onTransferProgressChanged(double progress)
 {
-    if (!running)
+    if (!m_running)
         return;
     for (QTimer* timer : qAsConst(m_rowTimers))
         timer->start();
-    if (progress > lastProgress)
-        ui->pActionProgress->setValue(int(ui->pActionProgress->value() + progress - lastProgress));
-    lastProgress = progress;
+    if (progress > m_lastProgress)
+        ui->pActionProgress->setValue(int(ui->pActionProgress->value() + progress - m_lastProgress));
+    m_lastProgress = progress;
 }
 
 void ProgressDialogue::onPlayerProgress(QString sn, qint64 done, qint64 total)
 {
-    const int row = running ? runningRowOf(sn) : -1;
+    const int row = m_running ? runningRowOf(sn) : -1;
     if (row < 0)
         return;
     if (QTimer* timer = m_rowTimers.value(row))
@@ -239,7 +239,7 @@ void ProgressDialogue::markRow(int row, bool ok, const QString& reason)
 
 void ProgressDialogue::endSequence(int progress)
 {
-    running = false;
+    m_running = false;
     for (QTimer* timer : qAsConst(m_rowTimers)) {
         timer->stop();
         timer->deleteLater();
@@ -255,16 +255,15 @@ void ProgressDialogue::endSequence(int progress)
 
 void ProgressDialogue::giveUp(int row)
 {
-    if (!running || !m_runningRows.contains(row))
+    if (!m_running || !m_runningRows.contains(row))
         return;
-    emit abortRequested(serials.value(row));
-    finishRow(row, false, tr("No progress and no answer from the player for %1 s.")
-                              .arg(m_noProgressTimeoutMs / 1000));
+    emit abortRequested(m_serials.value(row));
+    finishRow(row, false, tr("No progress and no answer from the player for %1 s.").arg(m_noProgressTimeoutMs / 1000));
 }
 
 void ProgressDialogue::cancel()
 {
-    if (!running)
+    if (!m_running)
         return;
     emit abortRequested(QString());
     const QString reason = ConnectionManager::cancelledReason();
@@ -279,7 +278,7 @@ void ProgressDialogue::cancel()
 void ProgressDialogue::reject()
 {
     // Escape does nothing while players are still running; afterwards it is Close.
-    if (running)
+    if (m_running)
         return;
     QDialog::reject();
     emitCloseRequested();
@@ -287,7 +286,7 @@ void ProgressDialogue::reject()
 
 void ProgressDialogue::closeEvent(QCloseEvent* event)
 {
-    if (running) {
+    if (m_running) {
         event->ignore();
         return;
     }
@@ -298,8 +297,8 @@ void ProgressDialogue::closeEvent(QCloseEvent* event)
 
 void ProgressDialogue::emitCloseRequested()
 {
-    if (closeRequestSent)
+    if (m_closeRequestSent)
         return;
-    closeRequestSent = true;
-    emit closeRequested(mode != DownloadMode);
+    m_closeRequestSent = true;
+    emit closeRequested(m_mode != DownloadMode);
 }

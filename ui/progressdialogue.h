@@ -22,8 +22,7 @@ class QTimer;
 // A player's transfer ends with the result reported for its serial number, with a failure when
 // nothing arrives for it for a while, or when the user cancels; results that arrive for a player
 // that is not running (late ones after a time-out or a cancel) are ignored.
-class ProgressDialogue : public QDialog
-{
+class ProgressDialogue : public QDialog {
     Q_OBJECT
 public:
     ProgressDialogue(const QVector<Device*>& devices, ProgressDialogueMode mode, QWidget* parent = nullptr);
@@ -37,9 +36,9 @@ public:
     // Rows whose transfer runs now, in the order they were started.
     QVector<int> runningRows() const { return m_runningRows; }
 
-    ProgressDialogueMode dialogueMode() const { return mode; }
+    ProgressDialogueMode dialogueMode() const { return m_mode; }
     // True from construction until every player has an outcome or the sequence was cancelled.
-    bool isRunning() const { return running; }
+    bool isRunning() const { return m_running; }
     // The first running row (the only one with one player at once); the last one when none runs.
     int currentRow() const;
     DeviceProgressWidget* rowWidget(int row) const;
@@ -85,21 +84,21 @@ private:
     void giveUp(int row);
     void emitCloseRequested();
 
-    ProgressDialogueMode mode;
+    ProgressDialogueMode m_mode;
     Ui::ProgressDialogue* ui;
-    DeviceActionQueue* queue;
-    QVector<QPointer<Device>> devices;
-    QStringList serials;  // taken at construction: a record may go while the dialogue runs
-    double lastProgress = 0.0;
-    bool running = false;
-    bool closeRequestSent = false;
+    DeviceActionQueue* m_queue;
+    QVector<QPointer<Device>> m_devices;
+    QStringList m_serials; // taken at construction: a record may go while the dialogue runs
+    double m_lastProgress = 0.0;
+    bool m_running = false;
+    bool m_closeRequestSent = false;
     int m_parallel = 1;
     bool m_started = false;
     int m_nextRow = 0;
     int m_noProgressTimeoutMs = defaultNoProgressTimeoutMs;
     QVector<int> m_runningRows;
     QVector<bool> m_rowDone;
-    QHash<int, QTimer*> m_rowTimers;  // no-progress time-out of each running row
+    QHash<int, QTimer*> m_rowTimers; // no-progress time-out of each running row
     struct Bytes {
         qint64 done = 0;
         qint64 total = 0;

@@ -4,7 +4,7 @@
 
 QmlListView::QmlListView(const QUrl& source, QObject* listModel, QWidget* parent)
     : QmlWidget(source, parent)
-    , listModel(listModel)
+    , m_listModel(listModel)
 {
     rootContext()->setContextProperty(QStringLiteral("listModel"), listModel);
     emit readyToShow(QStringLiteral("ListView"));

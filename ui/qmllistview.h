@@ -3,12 +3,11 @@
 #include "qmlwidget.h"
 
 // A QmlWidget whose scene also sees the list it shows as "listModel".
-class QmlListView : public QmlWidget
-{
+class QmlListView : public QmlWidget {
     Q_OBJECT
 public:
     QmlListView(const QUrl& source, QObject* listModel, QWidget* parent = nullptr);
 
 private:
-    QObject* listModel;
+    QObject* m_listModel;
 };

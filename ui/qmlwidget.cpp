@@ -8,10 +8,10 @@
 
 QmlWidget::QmlWidget(const QUrl& source, QWidget* parent)
     : QQuickWidget(parent)
-    , source(source)
-    , modelManager(ModelManager::instance())
+    , m_source(source)
+    , m_modelManager(ModelManager::instance())
 {
-    rootContext()->setContextProperty(QStringLiteral("modelManager"), modelManager);
+    rootContext()->setContextProperty(QStringLiteral("modelManager"), m_modelManager);
     setResizeMode(QQuickWidget::SizeRootObjectToView);
     resize(800, 500);
     connect(this, &QmlWidget::readyToShow, this, &QmlWidget::load);
@@ -19,7 +19,7 @@ QmlWidget::QmlWidget(const QUrl& source, QWidget* parent)
 
 void QmlWidget::load(const QString& name)
 {
-    setSource(source);
+    setSource(m_source);
     if (status() == QQuickWidget::Error)
         qCWarning(lcUi) << "Qml object:" << name << "errors:" << errors();
     show();

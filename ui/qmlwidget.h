@@ -7,8 +7,7 @@ class ModelManager;
 
 // Hosts a Qt Quick scene that sees the model manager as "modelManager". The scene is loaded
 // when readyToShow is emitted, so subclasses can add context properties first.
-class QmlWidget : public QQuickWidget
-{
+class QmlWidget : public QQuickWidget {
     Q_OBJECT
 public:
     QmlWidget(const QUrl& source, QWidget* parent = nullptr);
@@ -19,6 +18,6 @@ signals:
 private:
     void load(const QString& name);
 
-    QUrl source;
-    ModelManager* modelManager;
+    QUrl m_source;
+    ModelManager* m_modelManager;
 };

@@ -42,8 +42,7 @@ QHostAddress RykNetworkConfig::parseAddress(const QString& text)
 {
     // The framework's parser also takes "10.1" (10.0.0.1), octal parts ("010" is 8) and IPv6;
     // the player expects the four decimal parts the installer typed.
-    static const QRegularExpression dotted(
-        QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
     const QRegularExpressionMatch m = dotted.match(text.trimmed());
     if (!m.hasMatch())
         return QHostAddress();

@@ -10,8 +10,7 @@ class RykNetworkConfig;
 class Device;
 
 // Edits a player's network settings and refuses addresses that are not dotted IPv4 addresses.
-class RykNetworkConfig : public QDialog
-{
+class RykNetworkConfig : public QDialog {
     Q_OBJECT
 public:
     explicit RykNetworkConfig(QWidget* parent = nullptr);

@@ -11,7 +11,7 @@ SetBackgroundDialog::SetBackgroundDialog(QWidget* parent)
     ui->setupUi(this);
     connect(ui->rBNewBg, &QRadioButton::clicked, ui->pbBrowse, [this] { ui->pbBrowse->setEnabled(true); });
     connect(ui->rBRemoveBg, &QRadioButton::clicked, this, [this] {
-        path = defaultBackground();
+        m_path = defaultBackground();
         ui->pbBrowse->setEnabled(false);
     });
     connect(ui->pbCancel, &QPushButton::released, this, &QDialog::reject);
@@ -31,10 +31,10 @@ QString SetBackgroundDialog::defaultBackground()
 
 void SetBackgroundDialog::browse()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, tr("Background image"), QDir::homePath(),
-        QStringLiteral("*.jpg"));
+    const QString chosen
+        = QFileDialog::getOpenFileName(this, tr("Background image"), QDir::homePath(), QStringLiteral("*.jpg"));
     if (chosen.isEmpty())
         return;
-    path = chosen;
+    m_path = chosen;
     ui->rBNewBg->setText(chosen);
 }

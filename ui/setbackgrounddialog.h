@@ -8,15 +8,14 @@ class SetBackgroundDialog;
 
 // Chooses the image sent to the selected players as their background; "Remove background"
 // sends the built-in black picture.
-class SetBackgroundDialog : public QDialog
-{
+class SetBackgroundDialog : public QDialog {
     Q_OBJECT
 public:
     explicit SetBackgroundDialog(QWidget* parent = nullptr);
     ~SetBackgroundDialog() override;
 
     // The last path set, whichever button is checked; empty when nothing was chosen.
-    QString backgroundPath() const { return path; }
+    QString backgroundPath() const { return m_path; }
 
     static QString defaultBackground();
 
@@ -24,5 +23,5 @@ private:
     void browse();
 
     Ui::SetBackgroundDialog* ui;
-    QString path;
+    QString m_path;
 };

@@ -8,7 +8,7 @@
 WaitDialog::WaitDialog(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::WaitDialog)
-    , timer(new QTimer(this))
+    , m_timer(new QTimer(this))
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -18,7 +18,7 @@ WaitDialog::WaitDialog(QWidget* parent)
     if (parent)
         area.moveCenter(QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()).center());
     setGeometry(area);
-    connect(timer, &QTimer::timeout, this, &QDialog::close);
+    connect(m_timer, &QTimer::timeout, this, &QDialog::close);
     connect(ui->pBCancel, &QPushButton::clicked, this, [this] {
         ui->pBCancel->setEnabled(false);
         ui->pBCancel->setText(tr("Stopping after this file..."));
@@ -49,10 +49,11 @@ void WaitDialog::setProgress(int filesDone, int fileCount, qint64 bytesDone, qin
     if (fileCount == 0)
         ui->lProgress->setText(tr("Nothing to copy"));
     else
-        ui->lProgress->setText(tr("File %1 of %2\n%3 of %4 copied")
-                                   .arg(file)
-                                   .arg(fileCount)
-                                   .arg(locale.formattedDataSize(bytesDone, 1), locale.formattedDataSize(bytesTotal, 1)));
+        ui->lProgress->setText(
+            tr("File %1 of %2\n%3 of %4 copied")
+                .arg(file)
+                .arg(fileCount)
+                .arg(locale.formattedDataSize(bytesDone, 1), locale.formattedDataSize(bytesTotal, 1)));
     ui->lProgress->show();
     // Per mille, so that sizes beyond the range of int fit the bar.
     ui->progressBar->setRange(0, 1000);
@@ -85,9 +86,9 @@ void WaitDialog::setInfo(QString text, int duration)
 {
     ui->label->setText(text);
     if (duration != 0)
-        timer->start(duration);
+        m_timer->start(duration);
     else
-        timer->stop();
+        m_timer->stop();
 }
 
 void WaitDialog::reject()

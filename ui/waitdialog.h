@@ -9,8 +9,7 @@ class WaitDialog;
 
 // Frameless busy indicator. It closes (and deletes) itself only by its timer or when its owner
 // closes it; the user cannot dismiss it, so a persistent one stays usable while work goes on.
-class WaitDialog : public QDialog
-{
+class WaitDialog : public QDialog {
     Q_OBJECT
 public:
     explicit WaitDialog(QWidget* parent = nullptr);
@@ -39,5 +38,5 @@ protected:
 
 private:
     Ui::WaitDialog* ui;
-    QTimer* timer;
+    QTimer* m_timer;
 };

@@ -57,21 +57,20 @@ QHash<QString, QHash<QString, QString>> parseSheet(QString sheet)
     return rules;
 }
 
-}
+} // namespace
 
 // The dark style keeps disabled things readable and recognisable, measured on the sheet the program
 // ships and on the window as it is drawn.
-class TestStyle : public QObject
-{
+class TestStyle : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
         QVERIFY(m_settings.isValid());
         AppSetup::registerMetaTypes();
-        sheet = AppSetup::loadStyleSheet(QStringLiteral(":/style.qss"));
-        QVERIFY(!sheet.isEmpty());
-        rules = parseSheet(sheet);
+        m_sheet = AppSetup::loadStyleSheet(QStringLiteral(":/style.qss"));
+        QVERIFY(!m_sheet.isEmpty());
+        m_rules = parseSheet(m_sheet);
         AppSetup::applyStyle();
     }
 
@@ -79,19 +78,20 @@ private slots:
     void disabledContrast_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("behind");  // what shows through a transparent widget
+        QTest::addColumn<QString>("behind"); // what shows through a transparent widget
         for (const char* kind : {"QLabel", "QRadioButton", "QCheckBox"})
             QTest::newRow(kind) << kind << "QFrame";
         for (const char* kind : {"QPushButton", "QLineEdit", "QSpinBox", "QComboBox", "QTableView", "QListView"})
             QTest::newRow(kind) << kind << "";
-        QTest::newRow("QMenu::item") << "QMenu::item" << "QMenu";
+        QTest::newRow("QMenu::item") << "QMenu::item"
+                                     << "QMenu";
     }
     void disabledContrast()
     {
         QFETCH(QString, kind);
         QFETCH(QString, behind);
-        const auto enabled = rules.value(kind);
-        const auto disabled = rules.value(kind + ":disabled");
+        const auto enabled = m_rules.value(kind);
+        const auto disabled = m_rules.value(kind + ":disabled");
         QVERIFY2(disabled.contains("color"), qPrintable(kind + " has no disabled text colour"));
         const auto backgroundOf = [&](const QHash<QString, QString>& rule) {
             const QString value = rule.value("background", rule.value("background-color"));
@@ -101,11 +101,14 @@ private slots:
         if (background.isEmpty())
             background = backgroundOf(enabled);
         if (background.isEmpty())
-            background = backgroundOf(rules.value(behind));
+            background = backgroundOf(m_rules.value(behind));
         const QColor text(disabled.value("color")), back(background);
-        QVERIFY2(text.isValid() && back.isValid(), qPrintable(kind + ": " + disabled.value("color") + " on " + background));
+        QVERIFY2(
+            text.isValid() && back.isValid(), qPrintable(kind + ": " + disabled.value("color") + " on " + background));
         const double ratio = contrast(text, back);
-        QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1").arg(kind, text.name(), back.name()).arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= 3.0,
+            qPrintable(
+                QStringLiteral("%1: %2 on %3 is %4:1").arg(kind, text.name(), back.name()).arg(ratio, 0, 'f', 2)));
         const QString enabledBackground = backgroundOf(enabled).isEmpty() ? background : backgroundOf(enabled);
         QVERIFY2(QColor(enabled.value("color")) != text || QColor(enabledBackground) != back,
             qPrintable(kind + " looks the same disabled"));
@@ -147,12 +150,13 @@ private slots:
     // square check box with its tick.
     void radioButtonsLookLikeRadioButtons()
     {
-        const auto indicator = rules.value("QRadioButton::indicator");
+        const auto indicator = m_rules.value("QRadioButton::indicator");
         const int width = QString(indicator.value("width")).remove("px").toInt();
         QVERIFY(width > 0);
-        QVERIFY2(QString(indicator.value("border-radius")).remove("px").toInt() * 2 >= width, "radio marks are not round");
-        QVERIFY(!rules.value("QRadioButton::indicator:checked").value("image").contains("check.png"));
-        QVERIFY(rules.value("QCheckBox::indicator:checked").value("image").contains("check.png"));
+        QVERIFY2(
+            QString(indicator.value("border-radius")).remove("px").toInt() * 2 >= width, "radio marks are not round");
+        QVERIFY(!m_rules.value("QRadioButton::indicator:checked").value("image").contains("check.png"));
+        QVERIFY(m_rules.value("QCheckBox::indicator:checked").value("image").contains("check.png"));
 
         FixtureWindow w;
         w.show();
@@ -168,7 +172,7 @@ private slots:
         const QColor centre = image.pixelColor(mark.center());
         const QColor corner = image.pixelColor(mark.topLeft() + QPoint(1, 1));
         const QColor outside = image.pixelColor(mark.right() + 2, mark.center().y());
-        QVERIFY2(centre.blue() > centre.red() + 60, qPrintable("centre " + centre.name()));  // the blue dot
+        QVERIFY2(centre.blue() > centre.red() + 60, qPrintable("centre " + centre.name())); // the blue dot
         QVERIFY2(contrast(corner, outside) < 1.2, qPrintable("corner " + corner.name() + " vs " + outside.name()));
     }
 
@@ -194,8 +198,8 @@ private:
     }
 
     SettingsFixture m_settings;
-    QString sheet;
-    QHash<QString, QHash<QString, QString>> rules;
+    QString m_sheet;
+    QHash<QString, QHash<QString, QString>> m_rules;
 };
 
 QTEST_MAIN(TestStyle)

@@ -16,8 +16,7 @@ QJsonObject CliRun::json() const
 QByteArray CliRun::describe() const
 {
     return "exit " + QByteArray::number(exitCode) + (finished ? "" : " (did not finish)") + " after "
-        + QByteArray::number(elapsedMs) + " ms\n--- stdout\n" + out
-        + "--- stderr\n" + err;
+        + QByteArray::number(elapsedMs) + " ms\n--- stdout\n" + out + "--- stderr\n" + err;
 }
 
 CliRun CliRun::run(const QStringList& arguments, int timeoutMs)

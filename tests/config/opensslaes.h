@@ -26,4 +26,4 @@ inline QByteArray run(const QByteArray& data, const QByteArray& key, bool decryp
     return p.readAllStandardOutput();
 }
 
-}
+} // namespace OpenSslAes

@@ -65,7 +65,7 @@ QString nodeFor(const QString& label)
     return node;
 }
 
-}
+} // namespace
 
 void enterPrivateNamespace()
 {
@@ -105,7 +105,8 @@ QString mount(const QString& label, qint64 sizeBytes, bool readOnly)
     const QByteArray options = "size=" + QByteArray::number(sizeBytes) + ",mode=755";
     const QString path = dir->path();
     if (::mount(QFile::encodeName(node).constData(), QFile::encodeName(path).constData(), "tmpfs",
-            readOnly ? MS_RDONLY : 0, options.constData()) != 0)
+            readOnly ? MS_RDONLY : 0, options.constData())
+        != 0)
         return QString();
     mountPoints.prepend(path);
     mountDirs.push_back(std::move(dir));
@@ -114,8 +115,9 @@ QString mount(const QString& label, qint64 sizeBytes, bool readOnly)
 
 bool remount(const QString& rootPath, bool readOnly)
 {
-    return ::mount(nullptr, QFile::encodeName(rootPath).constData(), nullptr,
-               MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
+    return ::mount(nullptr, QFile::encodeName(rootPath).constData(), nullptr, MS_REMOUNT | (readOnly ? MS_RDONLY : 0),
+               nullptr)
+        == 0;
 }
 
 bool labelRootVolume(const QString& label, QString* error)
@@ -130,7 +132,10 @@ bool labelRootVolume(const QString& label, QString* error)
         return false;
     }
     // Fields: id parent major:minor root mountpoint options ... - type source superoptions
-    struct Entry { QString point; QString source; };
+    struct Entry {
+        QString point;
+        QString source;
+    };
     QVector<Entry> entries;
     for (const QByteArray& line : mountInfo.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
@@ -160,8 +165,8 @@ bool labelRootVolume(const QString& label, QString* error)
 
 bool bindFile(const QString& source, const QString& target)
 {
-    if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(), nullptr, MS_BIND,
-            nullptr) != 0)
+    if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(), nullptr, MS_BIND, nullptr)
+        != 0)
         return false;
     mountPoints.prepend(target);
     return true;
@@ -175,7 +180,8 @@ void reset()
     mountDirs.clear();
     if (diskDirMounted) {
         QDir byLabel(QStringLiteral("/dev/disk/by-label"));
-        for (const QString& name : byLabel.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+        for (const QString& name :
+            byLabel.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
             byLabel.remove(name);
     }
 }
@@ -198,4 +204,4 @@ bool writeFile(const QString& path, qint64 size, char seed)
     return file.flush();
 }
 
-}
+} // namespace TestMedium

@@ -27,18 +27,18 @@ void reset();
 // Writes a file of size bytes (pattern seeded by seed) and returns whether that worked.
 bool writeFile(const QString& path, qint64 size, char seed = 'a');
 
-}
+} // namespace TestMedium
 
 // main() of a test that needs media: the namespace is entered before QApplication starts threads.
-#define RYDECK_MEDIUM_TEST_MAIN(TestObject) \
-    int main(int argc, char** argv) \
-    { \
-        TestMedium::enterPrivateNamespace(); \
-        QApplication app(argc, argv); \
-        app.setAttribute(Qt::AA_Use96Dpi, true); \
-        TestObject tc; \
-        QTEST_SET_MAIN_SOURCE_PATH \
-        return QTest::qExec(&tc, argc, argv); \
+#define RYDECK_MEDIUM_TEST_MAIN(TestObject)                                                                            \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TestMedium::enterPrivateNamespace();                                                                           \
+        QApplication app(argc, argv);                                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }
 
 // The same for a test of the base layer: no GUI application.

@@ -6,57 +6,56 @@
 
 #include <functional>
 
-class TestConfigFilesList : public QObject
-{
+class TestConfigFilesList : public QObject {
     Q_OBJECT
 private slots:
     void init()
     {
-        owner = new QObject;
-        list = new ConfigFilesList(owner);
+        m_owner = new QObject;
+        m_list = new ConfigFilesList(m_owner);
     }
-    void cleanup() { delete owner; }
+    void cleanup() { delete m_owner; }
 
     void onePerProcess()
     {
-        QCOMPARE(list->parent(), owner);
-        QCOMPARE(ConfigFilesList::instance(), list);
-        QCOMPARE(list->currentIndex(), -1);
-        QVERIFY(!list->currentConfig());
-        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(m_list->parent(), m_owner);
+        QCOMPARE(ConfigFilesList::instance(), m_list);
+        QCOMPARE(m_list->currentIndex(), -1);
+        QVERIFY(!m_list->currentConfig());
+        QCOMPARE(m_list->rowCount(), 0);
         // A second list is not the shared one; the shared one is gone with its owner.
         ConfigFilesList other;
-        QCOMPARE(ConfigFilesList::instance(), list);
-        delete owner;
-        owner = nullptr;
+        QCOMPARE(ConfigFilesList::instance(), m_list);
+        delete m_owner;
+        m_owner = nullptr;
         QVERIFY(!ConfigFilesList::instance());
     }
 
     void modelData()
     {
-        list->append(named("Stage"));
-        const QModelIndex i = list->index(0);
-        QCOMPARE(list->data(i, Qt::DisplayRole).toString(), QStringLiteral("Stage"));
-        QCOMPARE(list->data(i, ConfigFilesList::ConfigName).toString(), QStringLiteral("Stage"));
+        m_list->append(named("Stage"));
+        const QModelIndex i = m_list->index(0);
+        QCOMPARE(m_list->data(i, Qt::DisplayRole).toString(), QStringLiteral("Stage"));
+        QCOMPARE(m_list->data(i, ConfigFilesList::ConfigName).toString(), QStringLiteral("Stage"));
         QCOMPARE(int(ConfigFilesList::ConfigName), 257);
         // Fonts are the window's: the list alone answers none.
-        QVERIFY(!list->data(i, Qt::FontRole).isValid());
-        QCOMPARE(list->data(i, Qt::TextAlignmentRole).toInt(), 4);
-        QVERIFY(!list->data(i, Qt::ToolTipRole).isValid());
-        QVERIFY(!list->data(QModelIndex(), Qt::DisplayRole).isValid());
-        QCOMPARE(list->roleNames(), (QHash<int, QByteArray>{{257, "configName"}}));
+        QVERIFY(!m_list->data(i, Qt::FontRole).isValid());
+        QCOMPARE(m_list->data(i, Qt::TextAlignmentRole).toInt(), 4);
+        QVERIFY(!m_list->data(i, Qt::ToolTipRole).isValid());
+        QVERIFY(!m_list->data(QModelIndex(), Qt::DisplayRole).isValid());
+        QCOMPARE(m_list->roleNames(), (QHash<int, QByteArray> {{257, "configName"}}));
     }
 
     void appendKeepsCurrentRow()
     {
-        QSignalSpy inserted(list, &QAbstractItemModel::rowsInserted);
-        list->append(named("a"));
-        list->setCurrentIndex(0);
-        list->append(named("b"));
+        QSignalSpy inserted(m_list, &QAbstractItemModel::rowsInserted);
+        m_list->append(named("a"));
+        m_list->setCurrentIndex(0);
+        m_list->append(named("b"));
         QCOMPARE(inserted.count(), 2);
         QCOMPARE(inserted.at(1).at(1).toInt(), 1);
         QCOMPARE(inserted.at(1).at(2).toInt(), 1);
-        QCOMPARE(list->currentIndex(), 0);
+        QCOMPARE(m_list->currentIndex(), 0);
     }
 
     // Each setter stores into the current record only, cut to the field's width.
@@ -67,7 +66,8 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("stored");
         QTest::newRow("channel") << "setCurrentItemDeviceChannel" << QVariant(509) << "channel" << QVariant(509);
-        QTest::newRow("channel 16 bits") << "setCurrentItemDeviceChannel" << QVariant(65537) << "channel" << QVariant(1);
+        QTest::newRow("channel 16 bits") << "setCurrentItemDeviceChannel" << QVariant(65537) << "channel"
+                                         << QVariant(1);
         QTest::newRow("interval") << "setCurrentItemImageInterval" << QVariant(100) << "imageInterval" << QVariant(100);
         QTest::newRow("action") << "setCurrentItemNoDmxAction" << QVariant(2) << "noDmxAction" << QVariant(2);
         QTest::newRow("track") << "setCurrentItemNoDmxTrack" << QVariant(87) << "noDmxTrack" << QVariant(87);
@@ -76,7 +76,8 @@ private slots:
         QTest::newRow("volume 8 bits") << "setCurrentItemNoDmxVolume" << QVariant(300) << "noDmxVolume" << QVariant(44);
         QTest::newRow("osd") << "setCurrentItemShowOsd" << QVariant(true) << "showOsd" << QVariant(true);
         QTest::newRow("language") << "setCurrentItemOsdLanguage" << QVariant(1) << "osdLanguage" << QVariant(1);
-        QTest::newRow("udp control") << "setCurrentItemControlSource" << QVariant(true) << "udpControl" << QVariant(true);
+        QTest::newRow("udp control") << "setCurrentItemControlSource" << QVariant(true) << "udpControl"
+                                     << QVariant(true);
         QTest::newRow("udp port") << "setCurrentItemUdpPort" << QVariant(50556) << "udpPort" << QVariant(50556);
         QTest::newRow("name") << "setCurrentItemDeviceName" << QVariant("Hall") << "deviceName" << QVariant("Hall");
     }
@@ -88,16 +89,16 @@ private slots:
         QFETCH(QVariant, stored);
         RyConfig* first = named("first");
         RyConfig* second = named("second");
-        list->append(first);
-        list->append(second);
+        m_list->append(first);
+        m_list->append(second);
         const QString untouched = value(*second, field);
-        QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+        QSignalSpy changed(m_list, &QAbstractItemModel::dataChanged);
 
-        call(slot, argument);  // none current: nothing
+        call(slot, argument); // none current: nothing
         QCOMPARE(value(*first, field), value(RyConfigNamed("first"), field));
         QCOMPARE(value(*second, field), untouched);
 
-        list->setCurrentIndex(0);
+        m_list->setCurrentIndex(0);
         call(slot, argument);
         QCOMPARE(value(*first, field), stored.toString());
         QCOMPARE(value(*second, field), untouched);
@@ -118,10 +119,10 @@ private slots:
         QTest::addColumn<int>("current");
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<int>("currentAfter");
-        QTest::newRow("none current") << 2 << -1 << QStringList{"c0", "c1"} << -1;
+        QTest::newRow("none current") << 2 << -1 << QStringList {"c0", "c1"} << -1;
         QTest::newRow("the only one") << 1 << 0 << QStringList() << -1;
-        QTest::newRow("row 0 of 3") << 3 << 0 << QStringList{"c1", "c2"} << 1;
-        QTest::newRow("last of 3") << 3 << 2 << QStringList{"c0", "c1"} << 1;
+        QTest::newRow("row 0 of 3") << 3 << 0 << QStringList {"c1", "c2"} << 1;
+        QTest::newRow("last of 3") << 3 << 2 << QStringList {"c0", "c1"} << 1;
     }
     void removeCurrent()
     {
@@ -130,49 +131,49 @@ private slots:
         QFETCH(QStringList, left);
         QFETCH(int, currentAfter);
         for (int i = 0; i < rows; ++i)
-            list->append(named(QStringLiteral("c%1").arg(i)));
-        list->setCurrentIndex(current);
-        QSignalSpy removed(list, &QAbstractItemModel::rowsRemoved);
-        list->removeCurrentConfig();
+            m_list->append(named(QStringLiteral("c%1").arg(i)));
+        m_list->setCurrentIndex(current);
+        QSignalSpy removed(m_list, &QAbstractItemModel::rowsRemoved);
+        m_list->removeCurrentConfig();
         QCOMPARE(names(), left);
-        QCOMPARE(list->currentIndex(), currentAfter);
+        QCOMPARE(m_list->currentIndex(), currentAfter);
         QCOMPARE(removed.count(), current >= 0 ? 1 : 0);
     }
 
     void duplicate()
     {
-        list->duplicateCurrentConfig();  // none current: nothing
-        QCOMPARE(list->rowCount(), 0);
+        m_list->duplicateCurrentConfig(); // none current: nothing
+        QCOMPARE(m_list->rowCount(), 0);
         RyConfig* source = named("Twin");
         source->setChannel(42);
         source->setTracks({"/m/a.mp4"});
-        list->append(source);
-        list->append(named("Other"));
-        list->setCurrentIndex(0);
-        list->duplicateCurrentConfig();
+        m_list->append(source);
+        m_list->append(named("Other"));
+        m_list->setCurrentIndex(0);
+        m_list->duplicateCurrentConfig();
         QCOMPARE(names(), QStringList({"Twin", "Other", "Twin"}));
-        RyConfig* copy = list->at(2);
+        RyConfig* copy = m_list->at(2);
         QVERIFY(copy != source);
         QCOMPARE(copy->channel(), quint16(42));
         QCOMPARE(copy->tracks(), source->tracks());
-        QCOMPARE(list->currentIndex(), 0);
-        QCOMPARE(list->findByName("Twin"), source);
-        QCOMPARE(list->findByName("Other"), list->at(1));
-        QVERIFY(!list->findByName("twin"));
+        QCOMPARE(m_list->currentIndex(), 0);
+        QCOMPARE(m_list->findByName("Twin"), source);
+        QCOMPARE(m_list->findByName("Other"), m_list->at(1));
+        QVERIFY(!m_list->findByName("twin"));
     }
 
     void playlistByRow()
     {
-        list->append(named("a"));
-        list->appendTrack(-1, "x");
-        list->appendTrack(0, "/m/a.mp4");
-        list->appendTrack(0, "/m/b.mp4");
-        list->setTrack(0, 1, "/m/c.mp4");
-        list->setTrack(-1, 0, "x");
-        list->clearTracks(-1);
-        QCOMPARE(list->at(0)->tracks(), QStringList({"/m/a.mp4", "/m/c.mp4"}));
-        list->clearTracks(0);
-        QVERIFY(list->at(0)->tracks().isEmpty());
+        m_list->append(named("a"));
+        m_list->appendTrack(-1, "x");
+        m_list->appendTrack(0, "/m/a.mp4");
+        m_list->appendTrack(0, "/m/b.mp4");
+        m_list->setTrack(0, 1, "/m/c.mp4");
+        m_list->setTrack(-1, 0, "x");
+        m_list->clearTracks(-1);
+        QCOMPARE(m_list->at(0)->tracks(), QStringList({"/m/a.mp4", "/m/c.mp4"}));
+        m_list->clearTracks(0);
+        QVERIFY(m_list->at(0)->tracks().isEmpty());
     }
 
 private:
@@ -191,14 +192,13 @@ private:
     QStringList names() const
     {
         QStringList n;
-        for (int i = 0; i < list->rowCount(); ++i)
-            n << list->data(list->index(i)).toString();
+        for (int i = 0; i < m_list->rowCount(); ++i)
+            n << m_list->data(m_list->index(i)).toString();
         return n;
     }
     static QString value(const RyConfig& c, const QString& field)
     {
-        const QMap<QString, std::function<QVariant()>> get = {
-            {"channel", [&] { return QVariant(c.channel()); }},
+        const QMap<QString, std::function<QVariant()>> get = {{"channel", [&] { return QVariant(c.channel()); }},
             {"imageInterval", [&] { return QVariant(c.imageInterval()); }},
             {"noDmxAction", [&] { return QVariant(c.noDmxAction()); }},
             {"noDmxTrack", [&] { return QVariant(c.noDmxTrack()); }},
@@ -216,16 +216,16 @@ private:
         const QByteArray name = slot.toLatin1();
         bool ok = false;
         if (argument.type() == QVariant::Bool)
-            ok = QMetaObject::invokeMethod(list, name.constData(), Q_ARG(bool, argument.toBool()));
+            ok = QMetaObject::invokeMethod(m_list, name.constData(), Q_ARG(bool, argument.toBool()));
         else if (argument.type() == QVariant::String)
-            ok = QMetaObject::invokeMethod(list, name.constData(), Q_ARG(QString, argument.toString()));
+            ok = QMetaObject::invokeMethod(m_list, name.constData(), Q_ARG(QString, argument.toString()));
         else
-            ok = QMetaObject::invokeMethod(list, name.constData(), Q_ARG(int, argument.toInt()));
+            ok = QMetaObject::invokeMethod(m_list, name.constData(), Q_ARG(int, argument.toInt()));
         QVERIFY2(ok, name.constData());
     }
 
-    QObject* owner = nullptr;
-    ConfigFilesList* list = nullptr;
+    QObject* m_owner = nullptr;
+    ConfigFilesList* m_list = nullptr;
 };
 
 QTEST_GUILESS_MAIN(TestConfigFilesList)

@@ -31,24 +31,23 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-}
+} // namespace
 
 // The store that keeps the configuration list between runs, driven without widgets.
-class TestConfigStore : public QObject
-{
+class TestConfigStore : public QObject {
     Q_OBJECT
 private slots:
     void init()
     {
-        owner = new QObject;
-        list = new ConfigFilesList(owner);
-        dir = new QTemporaryDir;
-        QVERIFY(dir->isValid());
+        m_owner = new QObject;
+        m_list = new ConfigFilesList(m_owner);
+        m_dir = new QTemporaryDir;
+        QVERIFY(m_dir->isValid());
     }
     void cleanup()
     {
-        delete owner;
-        delete dir;
+        delete m_owner;
+        delete m_dir;
     }
 
     // Every field and every playlist entry comes back as it was, the placeholder included; a
@@ -68,26 +67,26 @@ private slots:
         full->setUdpControl(true);
         full->setUdpPort(65535);
         full->setTracks({"/media/a.mp4", RyConfig::placeholder(), "b.png", "C:\\clips\\c.mov"});
-        const QString ini = dir->filePath("origin.ini");
+        const QString ini = m_dir->filePath("origin.ini");
         QVERIFY(full->writeToFile(ini, true));
         auto* plain = new RyConfig;
-        list->append(full);
-        list->append(plain);
+        m_list->append(full);
+        m_list->append(plain);
         const QVariantMap first = fieldsOf(*full), second = fieldsOf(*plain);
         QCOMPARE(first.value("filePath").toString(), ini);
 
         {
-            ConfigStore store(list, dir->path());
+            ConfigStore store(m_list, m_dir->path());
             QVERIFY(store.save());
             QVERIFY(QFile::exists(store.filePath()));
         }
         restart();
-        ConfigStore store(list, dir->path());
+        ConfigStore store(m_list, m_dir->path());
         QVERIFY(store.load());
-        QCOMPARE(list->rowCount(), 2);
-        QCOMPARE(fieldsOf(*list->at(0)), first);
-        QCOMPARE(fieldsOf(*list->at(1)), second);
-        QCOMPARE(list->currentIndex(), -1);
+        QCOMPARE(m_list->rowCount(), 2);
+        QCOMPARE(fieldsOf(*m_list->at(0)), first);
+        QCOMPARE(fieldsOf(*m_list->at(1)), second);
+        QCOMPARE(m_list->currentIndex(), -1);
     }
 
     // A placeholder is kept language-neutral: saved in Polish it reads back as the English one.
@@ -99,7 +98,7 @@ private slots:
         QCOMPARE(RyConfig::placeholder(), QStringLiteral("Pusty"));
         auto* c = new RyConfig;
         c->setTracks({RyConfig::placeholder(), "x.mp4"});
-        list->append(c);
+        m_list->append(c);
         const QByteArray bytes = ConfigStore::serialize({c});
         QCoreApplication::removeTranslator(&polish);
         QVERIFY(bytes.contains("\"Empty\""));
@@ -116,15 +115,15 @@ private slots:
     // No store yet is an empty list, not an error; nothing is written until something changes.
     void missingStoreIsEmpty()
     {
-        ConfigStore store(list, dir->filePath("not/yet"));
+        ConfigStore store(m_list, m_dir->filePath("not/yet"));
         QSignalSpy failed(&store, &ConfigStore::failed);
         QVERIFY(store.load());
-        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(m_list->rowCount(), 0);
         QVERIFY(store.save());
         QVERIFY(!QFile::exists(store.filePath()));
-        list->append(new RyConfig);
+        m_list->append(new RyConfig);
         QVERIFY(store.save());
-        QVERIFY(QFile::exists(store.filePath()));  // folders are made as needed
+        QVERIFY(QFile::exists(store.filePath())); // folders are made as needed
         QCOMPARE(failed.count(), 0);
     }
 
@@ -141,19 +140,29 @@ private slots:
     void editsAreWrittenSoon()
     {
         QFETCH(int, edit);
-        list->append(new RyConfig);
-        list->setCurrentIndex(0);
-        ConfigStore store(list, dir->path());
+        m_list->append(new RyConfig);
+        m_list->setCurrentIndex(0);
+        ConfigStore store(m_list, m_dir->path());
         QVERIFY(store.load());
         QVERIFY(store.save());
         const QByteArray before = readAll(store.filePath());
         QVERIFY(!before.isEmpty());
         switch (edit) {
-        case 0: list->append(new RyConfig); break;
-        case 1: list->setCurrentItemNoDmxVolume(77); break;
-        case 2: list->appendTrack(0, QStringLiteral("/m/a.mp4")); break;
-        case 3: list->removeCurrentConfig(); break;
-        case 4: list->setCurrentItemDeviceName(QStringLiteral("Hall")); break;
+        case 0:
+            m_list->append(new RyConfig);
+            break;
+        case 1:
+            m_list->setCurrentItemNoDmxVolume(77);
+            break;
+        case 2:
+            m_list->appendTrack(0, QStringLiteral("/m/a.mp4"));
+            break;
+        case 3:
+            m_list->removeCurrentConfig();
+            break;
+        case 4:
+            m_list->setCurrentItemDeviceName(QStringLiteral("Hall"));
+            break;
         }
         QTRY_VERIFY_WITH_TIMEOUT(readAll(store.filePath()) != before, 3 * ConfigStore::checkIntervalMs);
 
@@ -162,9 +171,9 @@ private slots:
         QString error;
         const QVector<RyConfig*> back = ConfigStore::deserialize(readAll(store.filePath()), &ok, &error);
         QVERIFY(ok);
-        QCOMPARE(back.size(), list->rowCount());
+        QCOMPARE(back.size(), m_list->rowCount());
         for (int i = 0; i < back.size(); ++i)
-            QCOMPARE(fieldsOf(*back[i]), fieldsOf(*list->at(i)));
+            QCOMPARE(fieldsOf(*back[i]), fieldsOf(*m_list->at(i)));
         qDeleteAll(back);
     }
 
@@ -183,18 +192,18 @@ private slots:
     void damagedStore()
     {
         QFETCH(QByteArray, bytes);
-        ConfigStore store(list, dir->path());
+        ConfigStore store(m_list, m_dir->path());
         QVERIFY(writeAll(store.filePath(), bytes));
         QSignalSpy failed(&store, &ConfigStore::failed);
         QVERIFY(!store.load());
-        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(m_list->rowCount(), 0);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed[0][0].toString(), QStringLiteral("Configurations"));
         QVERIFY(failed[0][1].toString().contains(QStringLiteral("put aside")));
         QCOMPARE(readAll(store.filePath() + ".damaged"), bytes);
 
         // New work is kept in a fresh store.
-        list->append(new RyConfig);
+        m_list->append(new RyConfig);
         QVERIFY(store.save());
         QCOMPARE(readAll(store.filePath() + ".damaged"), bytes);
         bool ok = false;
@@ -227,20 +236,20 @@ private slots:
     void failedWriteIsReported()
     {
         // A folder that is a file: nothing can be made in it, whoever runs the test.
-        const QString blocker = dir->filePath("blocker");
+        const QString blocker = m_dir->filePath("blocker");
         QVERIFY(writeAll(blocker, "x"));
-        ConfigStore store(list, blocker + "/data");
+        ConfigStore store(m_list, blocker + "/data");
         QSignalSpy failed(&store, &ConfigStore::failed);
         QVERIFY(store.load());
-        list->append(new RyConfig);
+        m_list->append(new RyConfig);
         QVERIFY(!store.save());
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed[0][0].toString(), QStringLiteral("Configurations"));
         QVERIFY(failed[0][1].toString().contains(blocker + "/data/configurations.json"));
-        list->append(new RyConfig);
+        m_list->append(new RyConfig);
         QVERIFY(!store.save());
-        QCOMPARE(failed.count(), 1);  // the same trouble, told once
-        QCOMPARE(store.lastError(), failed[0][1].toString());  // still there for a last word at exit
+        QCOMPARE(failed.count(), 1); // the same trouble, told once
+        QCOMPARE(store.lastError(), failed[0][1].toString()); // still there for a last word at exit
 
         // The folder becomes usable: written; a later failure is told again.
         QVERIFY(QFile::remove(blocker));
@@ -249,7 +258,7 @@ private slots:
         QCOMPARE(store.lastError(), QString());
         QVERIFY(QDir(blocker + "/data").removeRecursively());
         QVERIFY(writeAll(blocker + "/data", "x"));
-        list->append(new RyConfig);
+        m_list->append(new RyConfig);
         QVERIFY(!store.save());
         QCOMPARE(failed.count(), 2);
     }
@@ -258,15 +267,15 @@ private:
     // What a new start sees: a fresh list, empty.
     void restart()
     {
-        delete owner;
-        owner = new QObject;
-        list = new ConfigFilesList(owner);
-        QCOMPARE(list->rowCount(), 0);
+        delete m_owner;
+        m_owner = new QObject;
+        m_list = new ConfigFilesList(m_owner);
+        QCOMPARE(m_list->rowCount(), 0);
     }
 
-    QObject* owner = nullptr;
-    ConfigFilesList* list = nullptr;
-    QTemporaryDir* dir = nullptr;
+    QObject* m_owner = nullptr;
+    ConfigFilesList* m_list = nullptr;
+    QTemporaryDir* m_dir = nullptr;
 };
 
 QTEST_GUILESS_MAIN(TestConfigStore)

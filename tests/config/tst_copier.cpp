@@ -38,29 +38,27 @@ struct CopierReports {
 
 // Holds the copier at its progress report after a chosen number of files (a blocking connection runs
 // this on the test's thread) and asks it to cancel from there, as the window's Cancel button would.
-class CancelAfter : public QObject
-{
+class CancelAfter : public QObject {
     Q_OBJECT
 public:
     CancelAfter(Copier* copier, int files)
-        : copier(copier)
-        , files(files)
+        : m_copier(copier)
+        , m_files(files)
     {
     }
 public slots:
     void onProgress(int filesDone, int, qint64, qint64)
     {
-        if (filesDone == files)
-            QMetaObject::invokeMethod(copier, "cancel", Qt::QueuedConnection);
+        if (filesDone == m_files)
+            QMetaObject::invokeMethod(m_copier, "cancel", Qt::QueuedConnection);
     }
 
 private:
-    Copier* copier;
-    int files;
+    Copier* m_copier;
+    int m_files;
 };
 
-class TestCopier : public QObject
-{
+class TestCopier : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -86,8 +84,8 @@ private:
     QFileInfo source(const QString& name, qint64 size, char seed = 'a');
     QStringList mediumEntries() const
     {
-        return QDir(medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            QDir::Name);
+        return QDir(m_medium).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     static QByteArray contents(const QString& path)
     {
@@ -97,51 +95,51 @@ private:
     void copy(const QFileInfoList& files);
     void remove(const QStringList& names);
 
-    QThread thread;
-    Copier* copier = nullptr;
-    CopierReports* recorder = nullptr;
-    QTemporaryDir sources;
-    QString medium;
+    QThread m_thread;
+    Copier* m_copier = nullptr;
+    CopierReports* m_recorder = nullptr;
+    QTemporaryDir m_sources;
+    QString m_medium;
 };
 
 void TestCopier::initTestCase()
 {
     BaseTypes::registerMetaTypes();
-    thread.setObjectName(QStringLiteral("copierThread"));
-    thread.start();
+    m_thread.setObjectName(QStringLiteral("copierThread"));
+    m_thread.start();
 }
 
 void TestCopier::cleanupTestCase()
 {
-    thread.quit();
-    thread.wait();
+    m_thread.quit();
+    m_thread.wait();
 }
 
 void TestCopier::init()
 {
     if (!TestMedium::available())
         QSKIP(qPrintable(TestMedium::unavailableReason()));
-    medium = TestMedium::mount(QStringLiteral("RY512"), 1 << 20);
-    QVERIFY(!medium.isEmpty());
-    copier = new Copier;
-    copier->moveToThread(&thread);
-    recorder = new CopierReports(copier);
+    m_medium = TestMedium::mount(QStringLiteral("RY512"), 1 << 20);
+    QVERIFY(!m_medium.isEmpty());
+    m_copier = new Copier;
+    m_copier->moveToThread(&m_thread);
+    m_recorder = new CopierReports(m_copier);
 }
 
 void TestCopier::cleanup()
 {
-    if (copier)
-        copier->deleteLater();
-    copier = nullptr;
-    delete recorder;
-    recorder = nullptr;
+    if (m_copier)
+        m_copier->deleteLater();
+    m_copier = nullptr;
+    delete m_recorder;
+    m_recorder = nullptr;
     TestMedium::reset();
 }
 
 QFileInfo TestCopier::source(const QString& name, qint64 size, char seed)
 {
-    QDir(sources.path()).mkpath(QString::number(seed));
-    const QString path = QStringLiteral("%1/%2/%3").arg(sources.path(), QString(QChar(seed)), name);
+    QDir(m_sources.path()).mkpath(QString::number(seed));
+    const QString path = QStringLiteral("%1/%2/%3").arg(m_sources.path(), QString(QChar(seed)), name);
     QDir().mkpath(QFileInfo(path).path());
     if (!TestMedium::writeFile(path, size, seed))
         qWarning() << "cannot write" << path;
@@ -150,14 +148,14 @@ QFileInfo TestCopier::source(const QString& name, qint64 size, char seed)
 
 void TestCopier::copy(const QFileInfoList& files)
 {
-    QMetaObject::invokeMethod(copier, "copyFiles", Qt::QueuedConnection, Q_ARG(QString, medium),
-        Q_ARG(QFileInfoList, files));
+    QMetaObject::invokeMethod(
+        m_copier, "copyFiles", Qt::QueuedConnection, Q_ARG(QString, m_medium), Q_ARG(QFileInfoList, files));
 }
 
 void TestCopier::remove(const QStringList& names)
 {
-    QMetaObject::invokeMethod(copier, "removeFiles", Qt::QueuedConnection, Q_ARG(QString, medium),
-        Q_ARG(QStringList, names));
+    QMetaObject::invokeMethod(
+        m_copier, "removeFiles", Qt::QueuedConnection, Q_ARG(QString, m_medium), Q_ARG(QStringList, names));
 }
 
 void TestCopier::copiesInOrder()
@@ -167,35 +165,35 @@ void TestCopier::copiesInOrder()
     QElapsedTimer timer;
     timer.start();
     copy({a, b});
-    QTRY_VERIFY(recorder->ended());
-    QVERIFY(!recorder->ok());
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
+    QTRY_VERIFY(m_recorder->ended());
+    QVERIFY(!m_recorder->ok());
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ok(), 5000);
     QVERIFY(timer.elapsed() >= 1400);
-    QCOMPARE(recorder->events.lines(),
+    QCOMPARE(m_recorder->events.lines(),
         (QStringList {QStringLiteral("Copying file a.mp4 [0]"), QStringLiteral("Copying file b.jpg [0]"),
             QStringLiteral("end"), QStringLiteral("ok")}));
-    QVERIFY(recorder->failures.lines().isEmpty());
+    QVERIFY(m_recorder->failures.lines().isEmpty());
     QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("a.mp4"), QStringLiteral("b.jpg")}));
-    QCOMPARE(contents(medium + QStringLiteral("/a.mp4")), contents(a.filePath()));
-    QCOMPARE(contents(medium + QStringLiteral("/b.jpg")), contents(b.filePath()));
+    QCOMPARE(contents(m_medium + QStringLiteral("/a.mp4")), contents(a.filePath()));
+    QCOMPARE(contents(m_medium + QStringLiteral("/b.jpg")), contents(b.filePath()));
 }
 
 void TestCopier::emptyListStillEnds()
 {
     copy({});
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
-    QCOMPARE(recorder->events.lines(), (QStringList {QStringLiteral("end"), QStringLiteral("ok")}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ok(), 5000);
+    QCOMPARE(m_recorder->events.lines(), (QStringList {QStringLiteral("end"), QStringLiteral("ok")}));
 }
 
 void TestCopier::replacesFileOfOtherSize()
 {
-    const QString target = medium + QStringLiteral("/clip.mp4");
+    const QString target = m_medium + QStringLiteral("/clip.mp4");
     QVERIFY(TestMedium::writeFile(target, 1000, 'x'));
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QFileInfo clip = source(QStringLiteral("clip.mp4"), 5000, 'c');
     copy({clip});
-    QTRY_VERIFY(recorder->ended());
-    QVERIFY(recorder->failures.lines().isEmpty());
+    QTRY_VERIFY(m_recorder->ended());
+    QVERIFY(m_recorder->failures.lines().isEmpty());
     QCOMPARE(mediumEntries(), QStringList {QStringLiteral("clip.mp4")});
     QCOMPARE(contents(target), contents(clip.filePath()));
 }
@@ -203,58 +201,58 @@ void TestCopier::replacesFileOfOtherSize()
 void TestCopier::mediumFillsUp()
 {
     // The old copy stays until a new one is complete: a copy that runs out of space loses nothing.
-    const QString old = medium + QStringLiteral("/big.mp4");
+    const QString old = m_medium + QStringLiteral("/big.mp4");
     QVERIFY(TestMedium::writeFile(old, 200 * 1024, 'o'));
     const QByteArray oldContents = contents(old);
     const QFileInfo big = source(QStringLiteral("big.mp4"), 900 * 1024, 'n');
     const QFileInfo small = source(QStringLiteral("small.png"), 10 * 1024, 's');
-    const QFileInfo missing(sources.path() + QStringLiteral("/missing.mp3"));
+    const QFileInfo missing(m_sources.path() + QStringLiteral("/missing.mp3"));
     copy({big, missing, small});
-    QTRY_VERIFY(recorder->ended());
-    QCOMPARE(recorder->failures.lines().size(), 2);
-    QVERIFY2(recorder->failures.lines()[0].startsWith(QStringLiteral("copy big.mp4: ")),
-        qPrintable(recorder->failures.lines()[0]));
-    QVERIFY2(recorder->failures.lines()[0].contains(QString::fromLocal8Bit(strerror(ENOSPC))),
-        qPrintable(recorder->failures.lines()[0]));
-    QVERIFY(recorder->failures.lines()[1].startsWith(QStringLiteral("copy missing.mp3: ")));
+    QTRY_VERIFY(m_recorder->ended());
+    QCOMPARE(m_recorder->failures.lines().size(), 2);
+    QVERIFY2(m_recorder->failures.lines()[0].startsWith(QStringLiteral("copy big.mp4: ")),
+        qPrintable(m_recorder->failures.lines()[0]));
+    QVERIFY2(m_recorder->failures.lines()[0].contains(QString::fromLocal8Bit(strerror(ENOSPC))),
+        qPrintable(m_recorder->failures.lines()[0]));
+    QVERIFY(m_recorder->failures.lines()[1].startsWith(QStringLiteral("copy missing.mp3: ")));
     QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("big.mp4"), QStringLiteral("small.png")}));
     QCOMPARE(contents(old), oldContents);
-    QCOMPARE(contents(medium + QStringLiteral("/small.png")), contents(small.filePath()));
+    QCOMPARE(contents(m_medium + QStringLiteral("/small.png")), contents(small.filePath()));
 }
 
 void TestCopier::smallFilesOnFullMedium()
 {
     // A file smaller than the write buffer reaches the medium only when the buffer is flushed; a
     // flush that fails must not put an empty file in place of the old one.
-    medium = TestMedium::mount(QStringLiteral("RY512"), 8 * 1024);
-    QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/b.txt"), 50, 'o'));
-    const QByteArray old = contents(medium + QStringLiteral("/b.txt"));
+    m_medium = TestMedium::mount(QStringLiteral("RY512"), 8 * 1024);
+    QVERIFY(TestMedium::writeFile(m_medium + QStringLiteral("/b.txt"), 50, 'o'));
+    const QByteArray old = contents(m_medium + QStringLiteral("/b.txt"));
     copy({source(QStringLiteral("a.txt"), 100, 'a'), source(QStringLiteral("b.txt"), 100, 'b')});
-    QTRY_VERIFY(recorder->ended());
-    QCOMPARE(recorder->failures.lines().size(), 1);
-    QVERIFY2(recorder->failures.lines()[0].startsWith(QStringLiteral("copy b.txt: ")),
-        qPrintable(recorder->failures.lines()[0]));
-    QCOMPARE(contents(medium + QStringLiteral("/b.txt")), old);
-    QCOMPARE(QFileInfo(medium + QStringLiteral("/a.txt")).size(), qint64(100));
+    QTRY_VERIFY(m_recorder->ended());
+    QCOMPARE(m_recorder->failures.lines().size(), 1);
+    QVERIFY2(m_recorder->failures.lines()[0].startsWith(QStringLiteral("copy b.txt: ")),
+        qPrintable(m_recorder->failures.lines()[0]));
+    QCOMPARE(contents(m_medium + QStringLiteral("/b.txt")), old);
+    QCOMPARE(QFileInfo(m_medium + QStringLiteral("/a.txt")).size(), qint64(100));
     QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
 }
 
 void TestCopier::removesAndReportsFailures()
 {
-    QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/old.mp4"), 100));
-    QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/notes.txt"), 100));
-    QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/keep.jpg"), 100));
+    QVERIFY(TestMedium::writeFile(m_medium + QStringLiteral("/old.mp4"), 100));
+    QVERIFY(TestMedium::writeFile(m_medium + QStringLiteral("/notes.txt"), 100));
+    QVERIFY(TestMedium::writeFile(m_medium + QStringLiteral("/keep.jpg"), 100));
     const QFileInfo fresh = source(QStringLiteral("fresh.mp4"), 1000, 'f');
     // Removal runs completely before the copy that is queued after it.
     remove({QStringLiteral("old.mp4"), QStringLiteral("gone.mp4"), QStringLiteral("notes.txt")});
     copy({fresh});
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
-    QCOMPARE(recorder->events.lines(),
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ok(), 5000);
+    QCOMPARE(m_recorder->events.lines(),
         (QStringList {QStringLiteral("Removing file old.mp4 [0]"), QStringLiteral("Removing file gone.mp4 [0]"),
             QStringLiteral("Removing file notes.txt [0]"), QStringLiteral("Copying file fresh.mp4 [0]"),
             QStringLiteral("end"), QStringLiteral("ok")}));
-    QCOMPARE(recorder->failures.lines().size(), 1);
-    QVERIFY(recorder->failures.lines()[0].startsWith(QStringLiteral("remove gone.mp4: ")));
+    QCOMPARE(m_recorder->failures.lines().size(), 1);
+    QVERIFY(m_recorder->failures.lines()[0].startsWith(QStringLiteral("remove gone.mp4: ")));
     QCOMPARE(mediumEntries(), (QStringList {QStringLiteral("fresh.mp4"), QStringLiteral("keep.jpg")}));
 }
 
@@ -264,11 +262,11 @@ void TestCopier::progressOfFilesAndBytes()
     const QFileInfo b = source(QStringLiteral("b.jpg"), 500, 'b');
     const QFileInfo c = source(QStringLiteral("c.mp3"), 20000, 'c');
     copy({a, b, c});
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
-    QCOMPARE(recorder->progress.lines(),
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ok(), 5000);
+    QCOMPARE(m_recorder->progress.lines(),
         (QStringList {QStringLiteral("0/3 0/23500"), QStringLiteral("1/3 3000/23500"), QStringLiteral("2/3 3500/23500"),
             QStringLiteral("3/3 23500/23500")}));
-    QCOMPARE(recorder->events.lines(),
+    QCOMPARE(m_recorder->events.lines(),
         (QStringList {QStringLiteral("Copying file a.mp4 [0]"), QStringLiteral("Copying file b.jpg [0]"),
             QStringLiteral("Copying file c.mp3 [0]"), QStringLiteral("end"), QStringLiteral("ok")}));
 }
@@ -292,13 +290,13 @@ void TestCopier::cancelStopsBetweenFiles()
         names << QStringLiteral("f%1.mp4").arg(i);
         files << source(names.last(), 40 * 1024, char('a' + i));
     }
-    QVERIFY(TestMedium::writeFile(medium + QStringLiteral("/f3.mp4"), 100, 'o'));
-    const QByteArray oldThird = contents(medium + QStringLiteral("/f3.mp4"));
-    CancelAfter canceller(copier, after);
-    connect(copier, &Copier::progress, &canceller, &CancelAfter::onProgress, Qt::BlockingQueuedConnection);
+    QVERIFY(TestMedium::writeFile(m_medium + QStringLiteral("/f3.mp4"), 100, 'o'));
+    const QByteArray oldThird = contents(m_medium + QStringLiteral("/f3.mp4"));
+    CancelAfter canceller(m_copier, after);
+    connect(m_copier, &Copier::progress, &canceller, &CancelAfter::onProgress, Qt::BlockingQueuedConnection);
     copy(files);
-    QTRY_VERIFY(recorder->ended());
-    QCOMPARE(recorder->canceled(), stopped);
+    QTRY_VERIFY(m_recorder->ended());
+    QCOMPARE(m_recorder->canceled(), stopped);
     QStringList expected = names.mid(0, stopped ? after : 4);
     if (stopped && after < 3)
         expected << QStringLiteral("f3.mp4");
@@ -306,26 +304,27 @@ void TestCopier::cancelStopsBetweenFiles()
     // Whole files only: the one being copied when Cancel came is complete, nothing is half-written.
     QCOMPARE(mediumEntries(), expected);
     for (int i = 0; i < (stopped ? after : 4); ++i)
-        QCOMPARE(contents(medium + QLatin1Char('/') + names[i]), contents(files[i].filePath()));
+        QCOMPARE(contents(m_medium + QLatin1Char('/') + names[i]), contents(files[i].filePath()));
     if (stopped && after < 3)
-        QCOMPARE(contents(medium + QStringLiteral("/f3.mp4")), oldThird);
+        QCOMPARE(contents(m_medium + QStringLiteral("/f3.mp4")), oldThird);
     if (stopped) {
-        QCOMPARE(recorder->events.lines().filter(QStringLiteral("Copying")).size(), after);
-        QCOMPARE(recorder->events.lines().mid(recorder->events.lines().size() - 2), (QStringList {"canceled", "end"}));
+        QCOMPARE(m_recorder->events.lines().filter(QStringLiteral("Copying")).size(), after);
+        QCOMPARE(
+            m_recorder->events.lines().mid(m_recorder->events.lines().size() - 2), (QStringList {"canceled", "end"}));
         QTest::qWait(2000);
-        QVERIFY(!recorder->ok()); // nothing follows that would write config.ini
+        QVERIFY(!m_recorder->ok()); // nothing follows that would write config.ini
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ok(), 5000);
     }
 }
 
 void TestCopier::cancelWithoutCopyDoesNothing()
 {
-    QMetaObject::invokeMethod(copier, "cancel", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_copier, "cancel", Qt::QueuedConnection);
     const QFileInfo a = source(QStringLiteral("a.mp4"), 1000, 'a');
     copy({a});
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->ok(), 5000);
-    QVERIFY(!recorder->canceled());
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ok(), 5000);
+    QVERIFY(!m_recorder->canceled());
     QCOMPARE(mediumEntries(), QStringList {QStringLiteral("a.mp4")});
 }
 
@@ -338,8 +337,8 @@ void TestCopier::workQueuedDuringCopyWaits()
     copy({a, b});
     remove({QStringLiteral("a.mp4"), QStringLiteral("b.mp4")});
     copy({source(QStringLiteral("c.mp4"), 100, 'c')});
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->events.lines().count(QStringLiteral("ok")) == 2, 8000);
-    QCOMPARE(recorder->events.lines().filter(QRegularExpression(QStringLiteral("^(Copying|Removing|end)"))),
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->events.lines().count(QStringLiteral("ok")) == 2, 8000);
+    QCOMPARE(m_recorder->events.lines().filter(QRegularExpression(QStringLiteral("^(Copying|Removing|end)"))),
         (QStringList {QStringLiteral("Copying file a.mp4 [0]"), QStringLiteral("Copying file b.mp4 [0]"),
             QStringLiteral("end"), QStringLiteral("Removing file a.mp4 [0]"), QStringLiteral("Removing file b.mp4 [0]"),
             QStringLiteral("Copying file c.mp4 [0]"), QStringLiteral("end")}));
@@ -370,12 +369,12 @@ void TestCopier::copyFileKinds()
     if (kind == QLatin1String("proc")) {
         path = QStringLiteral("/proc/self/mountinfo");
     } else {
-        QString dir = sources.path();
+        QString dir = m_sources.path();
         if (kind == QLatin1String("medium"))
             dir = TestMedium::mount(QStringLiteral("MEDIA"), size + (1 << 20));
         else if (kind == QLatin1String("same")) {
-            medium = TestMedium::mount(QStringLiteral("RY512"), 3 * size + (1 << 20));
-            dir = medium + QStringLiteral("/sub");
+            m_medium = TestMedium::mount(QStringLiteral("RY512"), 3 * size + (1 << 20));
+            dir = m_medium + QStringLiteral("/sub");
             QVERIFY(QDir().mkpath(dir));
         }
         QVERIFY(!dir.isEmpty());
@@ -383,8 +382,8 @@ void TestCopier::copyFileKinds()
         QVERIFY(TestMedium::writeFile(path, size, 'k'));
     }
     if (kind != QLatin1String("same"))
-        medium = TestMedium::mount(QStringLiteral("RY512"), qMax<qint64>(size, 0) + (1 << 20));
-    const QString target = medium + QStringLiteral("/clip.mp4");
+        m_medium = TestMedium::mount(QStringLiteral("RY512"), qMax<qint64>(size, 0) + (1 << 20));
+    const QString target = m_medium + QStringLiteral("/clip.mp4");
     // An old copy of another size is replaced.
     QVERIFY(TestMedium::writeFile(target, 10, 'o'));
     const QByteArray expected = contents(path);
@@ -393,5 +392,5 @@ void TestCopier::copyFileKinds()
     QVERIFY2(Copier::copyFile(path, target, &error), qPrintable(error));
     QCOMPARE(contents(target).size(), expected.size());
     QVERIFY(contents(target) == expected);
-    QCOMPARE(QDir(medium).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("clip.mp4")});
+    QCOMPARE(QDir(m_medium).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("clip.mp4")});
 }

@@ -5,8 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestPlayerFiles : public QObject
-{
+class TestPlayerFiles : public QObject {
     Q_OBJECT
 private slots:
     void resolveRelativePaths_data();
@@ -25,7 +24,8 @@ void TestPlayerFiles::resolveRelativePaths_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList files {"/tmp/config.ini", "a.mp4", "/home/u/b.jpg", "c d.mp3"};
     QTest::newRow("medium") << "/media/RY512/config.ini" << files
-                            << QStringList {"/tmp/config.ini", "/media/RY512/a.mp4", "/home/u/b.jpg", "/media/RY512/c d.mp3"};
+                            << QStringList {
+                                   "/tmp/config.ini", "/media/RY512/a.mp4", "/home/u/b.jpg", "/media/RY512/c d.mp3"};
     QTest::newRow("no folder") << "config.ini" << files << files;
     QTest::newRow("empty") << "" << files << files;
     QTest::newRow("root") << "/config.ini" << QStringList {"a.mp4"} << QStringList {"/a.mp4"};
@@ -117,7 +117,8 @@ void TestPlayerFiles::filesForUpload()
     list->append(local);
     const QString temp = QDir::tempPath() + "/config.ini";
     QCOMPARE(files.filesForUpload(QStringLiteral("Stage")),
-        (QVector<QString> {temp, dir.path() + "/media/a.mp4", dir.path() + "/media/b.jpg", dir.path() + "/media/a.mp4"}));
+        (QVector<QString> {
+            temp, dir.path() + "/media/a.mp4", dir.path() + "/media/b.jpg", dir.path() + "/media/a.mp4"}));
     // The uploaded config.ini names bare files.
     RyConfig uploaded;
     QVERIFY(uploaded.readFromFile(temp));

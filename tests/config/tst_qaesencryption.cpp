@@ -5,8 +5,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-class TestQAESEncryption : public QObject
-{
+class TestQAESEncryption : public QObject {
     Q_OBJECT
 private slots:
     void knownAnswers_data();

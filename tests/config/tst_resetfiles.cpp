@@ -5,8 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestResetFiles : public QObject
-{
+class TestResetFiles : public QObject {
     Q_OBJECT
 private slots:
     void key();

@@ -38,19 +38,18 @@ QStringList placeholders(int n)
     return QStringList(QVector<QString>(n, RyConfig::placeholder()).toList());
 }
 
-}
+} // namespace
 
-class TestRyConfig : public QObject
-{
+class TestRyConfig : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(dir.isValid()); }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
     void cleanupTestCase() { PrivateMounts::unmountAll(); }
 
     // A new record (add button) and a file that lacks keys differ in OSD and volume only.
     void defaults_data()
     {
-        QTest::addColumn<QByteArray>("file");  // "-" for a new record, "absent" for no file at all
+        QTest::addColumn<QByteArray>("file"); // "-" for a new record, "absent" for no file at all
         QTest::addColumn<bool>("showOsd");
         QTest::addColumn<int>("volume");
         QTest::addColumn<QString>("name");
@@ -75,10 +74,9 @@ private slots:
         } else {
             QVERIFY(c.filePath().isEmpty());
         }
-        QVariantMap expected = {{"showOsd", showOsd}, {"udpControl", false}, {"udpPort", 5555u},
-            {"noDmxAction", 0}, {"noDmxTrack", 0}, {"noDmxMode", 0}, {"noDmxVolume", volume},
-            {"osdLanguage", 0}, {"channel", 1}, {"imageInterval", 10u}, {"deviceName", name},
-            {"tracks", QStringList()}};
+        QVariantMap expected = {{"showOsd", showOsd}, {"udpControl", false}, {"udpPort", 5555u}, {"noDmxAction", 0},
+            {"noDmxTrack", 0}, {"noDmxMode", 0}, {"noDmxVolume", volume}, {"osdLanguage", 0}, {"channel", 1},
+            {"imageInterval", 10u}, {"deviceName", name}, {"tracks", QStringList()}};
         const QVariantMap actual = fieldsOf(c);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QVERIFY2(actual.value(it.key()).toString() == it.value().toString(), qPrintable(it.key()));
@@ -97,10 +95,10 @@ private slots:
         RyConfig copy;
         copy.copyFrom(source);
         QCOMPARE(fieldsOf(copy), fieldsOf(source));
-        QVERIFY(copy.filePath().isEmpty());  // the copy belongs to no file yet
+        QVERIFY(copy.filePath().isEmpty()); // the copy belongs to no file yet
 
         copy.setTrack(1, "/m/c.mp4");
-        copy.setTrack(2, "/m/ignored.mp4");  // past the end: nothing
+        copy.setTrack(2, "/m/ignored.mp4"); // past the end: nothing
         copy.setTrack(-1, "/m/ignored.mp4");
         QCOMPARE(copy.tracks(), QStringList({"/m/a.mp4", "/m/c.mp4"}));
         copy.clearTracks();
@@ -114,12 +112,12 @@ private slots:
         QTest::addColumn<bool>("keepPaths");
         QTest::addColumn<QStringList>("written");
         const QString e = RyConfig::placeholder();
-        QTest::newRow("three files, bare names") << QStringList{"/m/a.mp4", "/m/x/b.png", "/m/c.mp3"} << false
-                                                 << QStringList{"a.mp4", "b.png", "c.mp3"};
-        QTest::newRow("three files, full paths") << QStringList{"/m/a.mp4", "/m/x/b.png", "/m/c.mp3"} << true
-                                                 << QStringList{"/m/a.mp4", "/m/x/b.png", "/m/c.mp3"};
-        QTest::newRow("placeholders as Empty") << QStringList{e, "/m/a.mp4", e} << false
-                                               << QStringList{"Empty", "a.mp4", "Empty"};
+        QTest::newRow("three files, bare names")
+            << QStringList {"/m/a.mp4", "/m/x/b.png", "/m/c.mp3"} << false << QStringList {"a.mp4", "b.png", "c.mp3"};
+        QTest::newRow("three files, full paths") << QStringList {"/m/a.mp4", "/m/x/b.png", "/m/c.mp3"} << true
+                                                 << QStringList {"/m/a.mp4", "/m/x/b.png", "/m/c.mp3"};
+        QTest::newRow("placeholders as Empty")
+            << QStringList {e, "/m/a.mp4", e} << false << QStringList {"Empty", "a.mp4", "Empty"};
         QTest::newRow("empty playlist") << QStringList() << true << QStringList();
         QStringList many;
         for (int i = 1; i <= 90; ++i)
@@ -191,37 +189,42 @@ private slots:
     // Hand-made files: numbers, widths, playlist paths.
     void readFile_data()
     {
-        QTest::addColumn<QString>("fileName");  // backslashes make a Windows-like path on this system
+        QTest::addColumn<QString>("fileName"); // backslashes make a Windows-like path on this system
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("expected");
         const QString e = RyConfig::placeholder();
         QTest::newRow("letters in channel") << "config.ini" << QByteArray("channel=abc\n") << "channel" << QVariant(0);
         QTest::newRow("letters in udpport") << "config.ini" << QByteArray("udpport=5x5\n") << "udpPort" << QVariant(0);
-        QTest::newRow("negative volume") << "config.ini" << QByteArray("nodmxvolume=-1\n") << "noDmxVolume" << QVariant(0);
-        QTest::newRow("volume 300 cut to 8 bits") << "config.ini" << QByteArray("nodmxvolume=300\n") << "noDmxVolume" << QVariant(44);
-        QTest::newRow("channel 65537 cut to 16 bits") << "config.ini" << QByteArray("channel=65537\n") << "channel" << QVariant(1);
+        QTest::newRow("negative volume") << "config.ini" << QByteArray("nodmxvolume=-1\n") << "noDmxVolume"
+                                         << QVariant(0);
+        QTest::newRow("volume 300 cut to 8 bits")
+            << "config.ini" << QByteArray("nodmxvolume=300\n") << "noDmxVolume" << QVariant(44);
+        QTest::newRow("channel 65537 cut to 16 bits")
+            << "config.ini" << QByteArray("channel=65537\n") << "channel" << QVariant(1);
         QTest::newRow("osd false") << "config.ini" << QByteArray("showosd=false\n") << "showOsd" << QVariant(false);
-        QTest::newRow("playlist without size") << "config.ini" << QByteArray("[playlist]\n1\\track=a.mp4\n")
-                                               << "tracks" << QVariant(QStringList());
-        QTest::newRow("size beyond the entries") << "config.ini" << QByteArray("[playlist]\n1\\track=a.mp4\n2\\track=Empty\nsize=3\n")
-                                                 << "tracks" << QVariant(QStringList{"a.mp4", e, e});
+        QTest::newRow("playlist without size")
+            << "config.ini" << QByteArray("[playlist]\n1\\track=a.mp4\n") << "tracks" << QVariant(QStringList());
+        QTest::newRow("size beyond the entries")
+            << "config.ini" << QByteArray("[playlist]\n1\\track=a.mp4\n2\\track=Empty\nsize=3\n") << "tracks"
+            << QVariant(QStringList {"a.mp4", e, e});
         // A damaged or hostile size must not make millions of rows; no player holds more than 85.
         QTest::newRow("huge size") << "config.ini" << QByteArray("[playlist]\n1\\track=a.mp4\nsize=2000000000\n")
-                                   << "tracks" << QVariant(QStringList{"a.mp4"} + placeholders(84));
+                                   << "tracks" << QVariant(QStringList {"a.mp4"} + placeholders(84));
         QTest::newRow("size past 85") << "config.ini" << QByteArray("[playlist]\n86\\track=b.mp4\nsize=86\n")
                                       << "tracks" << QVariant(placeholders(85));
-        QTest::newRow("bare name, forward-slash path stays bare") << "config.ini"
-            << QByteArray("[playlist]\n1\\track=a.mp4\nsize=1\n") << "tracks" << QVariant(QStringList{"a.mp4"});
-        QTest::newRow("full path taken as it is") << "config.ini"
-            << QByteArray("[playlist]\n1\\track=/media/show/a.mp4\nsize=1\n") << "tracks"
-            << QVariant(QStringList{"/media/show/a.mp4"});
-        QTest::newRow("backslash path gets its folder") << "D:\\show\\config.ini"
-            << QByteArray("[playlist]\n1\\track=a.mp4\n2\\track=Empty\nsize=2\n") << "tracks"
-            << QVariant(QStringList{"<dir>/D:\\show\\a.mp4", e});
-        QTest::newRow("track with backslash unchanged") << "D:\\show\\config.ini"
-            << QByteArray("[playlist]\n1\\track=\"C:\\\\media\\\\a.mp4\"\nsize=1\n") << "tracks"
-            << QVariant(QStringList{"C:\\media\\a.mp4"});
+        QTest::newRow("bare name, forward-slash path stays bare")
+            << "config.ini" << QByteArray("[playlist]\n1\\track=a.mp4\nsize=1\n") << "tracks"
+            << QVariant(QStringList {"a.mp4"});
+        QTest::newRow("full path taken as it is")
+            << "config.ini" << QByteArray("[playlist]\n1\\track=/media/show/a.mp4\nsize=1\n") << "tracks"
+            << QVariant(QStringList {"/media/show/a.mp4"});
+        QTest::newRow("backslash path gets its folder")
+            << "D:\\show\\config.ini" << QByteArray("[playlist]\n1\\track=a.mp4\n2\\track=Empty\nsize=2\n") << "tracks"
+            << QVariant(QStringList {"<dir>/D:\\show\\a.mp4", e});
+        QTest::newRow("track with backslash unchanged")
+            << "D:\\show\\config.ini" << QByteArray("[playlist]\n1\\track=\"C:\\\\media\\\\a.mp4\"\nsize=1\n")
+            << "tracks" << QVariant(QStringList {"C:\\media\\a.mp4"});
     }
     void readFile()
     {
@@ -330,8 +333,7 @@ private slots:
                 QFile filler(medium.filePath("filler"));
                 QVERIFY(filler.open(QIODevice::WriteOnly));
                 const QByteArray block(4096, 'x');
-                while (filler.write(block) == block.size() && filler.flush()) {
-                }
+                while (filler.write(block) == block.size() && filler.flush()) { }
             }
         }
         QCOMPARE(readAll(target), oldContent);
@@ -349,16 +351,16 @@ private:
     QString freshPath()
     {
         // A new name each time: the settings class caches files by name.
-        return dir.filePath(QStringLiteral("c%1.ini").arg(++counter));
+        return m_dir.filePath(QStringLiteral("c%1.ini").arg(++m_counter));
     }
 
-    QTemporaryDir dir;
-    int counter = 0;
+    QTemporaryDir m_dir;
+    int m_counter = 0;
 };
 
 int main(int argc, char** argv)
 {
-    const QString why = PrivateMounts::enter();  // before any thread exists
+    const QString why = PrivateMounts::enter(); // before any thread exists
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Rydeck"));
     QCoreApplication::setOrganizationName(QStringLiteral("RYK"));

@@ -11,8 +11,7 @@
 #include <QtTest>
 
 // The main window's storage work on real media: reset files.
-class TestStorageWindow : public QObject
-{
+class TestStorageWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -47,9 +46,12 @@ void TestStorageWindow::resetFileActions_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("size");
-    QTest::newRow("network") << "actionResetNetwork" << "Create file to reset network" << 32;
-    QTest::newRow("password") << "actionResetPassword" << "Create file to reset password" << 32;
-    QTest::newRow("factory") << "actionResetFactory" << "Create file to factory reset" << 48;
+    QTest::newRow("network") << "actionResetNetwork"
+                             << "Create file to reset network" << 32;
+    QTest::newRow("password") << "actionResetPassword"
+                              << "Create file to reset password" << 32;
+    QTest::newRow("factory") << "actionResetFactory"
+                             << "Create file to factory reset" << 48;
 }
 
 void TestStorageWindow::resetFileActions()
@@ -63,7 +65,7 @@ void TestStorageWindow::resetFileActions()
     MessageBoxCatcher catcher;
     auto* a = w.findChild<QAction*>(action);
     QVERIFY(a);
-    QCOMPARE(QString(a->text()).remove(QLatin1Char('&')), text);  // without its mnemonic mark
+    QCOMPARE(QString(a->text()).remove(QLatin1Char('&')), text); // without its mnemonic mark
     a->trigger();
     QTRY_COMPARE(catcher.count(), 1);
     QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Reset file"));

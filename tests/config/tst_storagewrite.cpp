@@ -18,8 +18,7 @@
 #include <sys/stat.h>
 
 // Writing a configuration with its media to a real medium and reading it back through the main window.
-class TestStorageWrite : public QObject
-{
+class TestStorageWrite : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -48,7 +47,7 @@ private:
     bool waitForEnd();
     static ino_t inode(const QString& path)
     {
-        struct stat st {};
+        struct stat st { };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
     }
     static QByteArray contents(const QString& path)
@@ -58,25 +57,25 @@ private:
     }
     QStringList mediumEntries() const
     {
-        return QDir(medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            QDir::Name);
+        return QDir(m_medium).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     SettingsFixture m_settings;
-    QTemporaryDir* files = nullptr;
-    MainWindow* window = nullptr;
-    MessageBoxCatcher* catcher = nullptr;
-    int waitShows = 0;
-    int waitHides = 0;
-    QString medium;
+    QTemporaryDir* m_files = nullptr;
+    MainWindow* m_window = nullptr;
+    MessageBoxCatcher* m_catcher = nullptr;
+    int m_waitShows = 0;
+    int m_waitHides = 0;
+    QString m_medium;
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (qobject_cast<WaitDialog*>(watched)) {
             if (event->type() == QEvent::Show)
-                ++waitShows;
+                ++m_waitShows;
             else if (event->type() == QEvent::Hide)
-                ++waitHides;
+                ++m_waitHides;
         }
         return false;
     }
@@ -93,30 +92,30 @@ void TestStorageWrite::init()
     if (!TestMedium::available())
         QSKIP(qPrintable(TestMedium::unavailableReason()));
     TestMedium::reset();
-    files = new QTemporaryDir;
-    window = new FixtureWindow;
-    catcher = new MessageBoxCatcher;
-    waitShows = waitHides = 0;
-    auto* wait = window->findChild<WaitDialog*>();
+    m_files = new QTemporaryDir;
+    m_window = new FixtureWindow;
+    m_catcher = new MessageBoxCatcher;
+    m_waitShows = m_waitHides = 0;
+    auto* wait = m_window->findChild<WaitDialog*>();
     QVERIFY(wait);
     wait->installEventFilter(this);
-    medium.clear();
+    m_medium.clear();
 }
 
 void TestStorageWrite::cleanup()
 {
-    delete catcher;
-    catcher = nullptr;
-    delete window;
-    window = nullptr;
-    delete files;
-    files = nullptr;
+    delete m_catcher;
+    m_catcher = nullptr;
+    delete m_window;
+    m_window = nullptr;
+    delete m_files;
+    m_files = nullptr;
     TestMedium::reset();
 }
 
 QString TestStorageWrite::local(const QString& name, qint64 size, char seed)
 {
-    const QString path = files->path() + QLatin1Char('/') + name;
+    const QString path = m_files->path() + QLatin1Char('/') + name;
     QDir().mkpath(QFileInfo(path).path());
     if (!TestMedium::writeFile(path, size, seed))
         qWarning() << "cannot write" << path;
@@ -130,14 +129,14 @@ void TestStorageWrite::selectConfiguration(const QStringList& tracks)
     config->setDeviceName(QStringLiteral("Stage"));
     config->setTracks(tracks);
     list->append(config);
-    auto* view = window->findChild<QListView*>(QStringLiteral("lWConfigs"));
+    auto* view = m_window->findChild<QListView*>(QStringLiteral("lWConfigs"));
     view->setCurrentIndex(list->index(list->rowCount() - 1));
-    QCOMPARE(window->findChild<QTableWidget*>(QStringLiteral("tWTracks"))->rowCount(), tracks.size());
+    QCOMPARE(m_window->findChild<QTableWidget*>(QStringLiteral("tWTracks"))->rowCount(), tracks.size());
 }
 
 void TestStorageWrite::write()
 {
-    window->findChild<QAction*>(QStringLiteral("actionWrite"))->trigger();
+    m_window->findChild<QAction*>(QStringLiteral("actionWrite"))->trigger();
 }
 
 bool TestStorageWrite::waitForEnd()
@@ -146,7 +145,7 @@ bool TestStorageWrite::waitForEnd()
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 10000) {
-        for (const auto& box : catcher->boxes())
+        for (const auto& box : m_catcher->boxes())
             if (box.title != QLatin1String("Unused files"))
                 return true;
         QTest::qWait(20);
@@ -156,7 +155,7 @@ bool TestStorageWrite::waitForEnd()
 
 void TestStorageWrite::writeAndReadBack()
 {
-    medium = TestMedium::mount(QStringLiteral("RY512"), 8 << 20);
+    m_medium = TestMedium::mount(QStringLiteral("RY512"), 8 << 20);
     const QString a = local(QStringLiteral("one/a.mp4"), 100 * 1024, 'a');
     const QString b = local(QStringLiteral("one/b.jpg"), 20 * 1024, 'b');
     const QString laterA = local(QStringLiteral("two/a.mp4"), 30 * 1024, 'z');
@@ -166,84 +165,84 @@ void TestStorageWrite::writeAndReadBack()
     write();
     QVERIFY(waitForEnd());
     QVERIFY(timer.elapsed() >= 1400);
-    QCOMPARE(catcher->count(), 1);
-    QCOMPARE(catcher->boxes()[0].title, QStringLiteral("Success"));
-    QCOMPARE(catcher->boxes()[0].text, QStringLiteral("Storage is now configured."));
-    QCOMPARE(catcher->boxes()[0].icon, QMessageBox::Information);
-    QCOMPARE(waitShows, 1);
-    QVERIFY(waitHides >= 1);
-    QVERIFY(!window->findChild<WaitDialog*>()->isVisible());
+    QCOMPARE(m_catcher->count(), 1);
+    QCOMPARE(m_catcher->boxes()[0].title, QStringLiteral("Success"));
+    QCOMPARE(m_catcher->boxes()[0].text, QStringLiteral("Storage is now configured."));
+    QCOMPARE(m_catcher->boxes()[0].icon, QMessageBox::Information);
+    QCOMPARE(m_waitShows, 1);
+    QVERIFY(m_waitHides >= 1);
+    QVERIFY(!m_window->findChild<WaitDialog*>()->isVisible());
 
     // Two entries named a.mp4 end as one file, the later entry's.
     QCOMPARE(mediumEntries(), (QStringList {"a.mp4", "b.jpg", "config.ini"}));
-    QCOMPARE(contents(medium + "/a.mp4"), contents(laterA));
-    QCOMPARE(contents(medium + "/b.jpg"), contents(b));
-    const QString ini = QString::fromUtf8(contents(medium + "/config.ini"));
+    QCOMPARE(contents(m_medium + "/a.mp4"), contents(laterA));
+    QCOMPARE(contents(m_medium + "/b.jpg"), contents(b));
+    const QString ini = QString::fromUtf8(contents(m_medium + "/config.ini"));
     QCOMPARE(ini.count(QStringLiteral("=a.mp4")), 2);
-    QVERIFY(!ini.contains(files->path()));
+    QVERIFY(!ini.contains(m_files->path()));
 
     auto* list = ConfigFilesList::instance();
     const int before = list->rowCount();
-    catcher->clear();
-    window->findChild<QAction*>(QStringLiteral("actionRead"))->trigger();
+    m_catcher->clear();
+    m_window->findChild<QAction*>(QStringLiteral("actionRead"))->trigger();
     QCOMPARE(list->rowCount(), before + 1);
-    QCOMPARE(catcher->count(), 0);
+    QCOMPARE(m_catcher->count(), 0);
     const RyConfig* read = list->at(before);
     QCOMPARE(read->deviceName(), QStringLiteral("Stage"));
-    QCOMPARE(read->filePath(), medium + "/config.ini");
+    QCOMPARE(read->filePath(), m_medium + "/config.ini");
     QStringList expected {"a.mp4", RyConfig::placeholder(), "b.jpg", "a.mp4"};
     while (expected.size() < 85)
         expected << RyConfig::placeholder();
     QCOMPARE(read->tracks(), expected);
 
     // Edited and written back, it finds its media on the medium: nothing is copied or lost.
-    const ino_t aInode = inode(medium + "/a.mp4");
-    window->findChild<QListView*>(QStringLiteral("lWConfigs"))->setCurrentIndex(list->index(before));
+    const ino_t aInode = inode(m_medium + "/a.mp4");
+    m_window->findChild<QListView*>(QStringLiteral("lWConfigs"))->setCurrentIndex(list->index(before));
     QCOMPARE(list->currentConfig(), read);
-    catcher->clear();
+    m_catcher->clear();
     write();
     QVERIFY(waitForEnd());
-    QCOMPARE(catcher->count(), 1);
-    QCOMPARE(catcher->boxes()[0].text, QStringLiteral("Storage is now configured."));
-    QCOMPARE(inode(medium + "/a.mp4"), aInode);
-    QCOMPARE(contents(medium + "/a.mp4"), contents(laterA));
+    QCOMPARE(m_catcher->count(), 1);
+    QCOMPARE(m_catcher->boxes()[0].text, QStringLiteral("Storage is now configured."));
+    QCOMPARE(inode(m_medium + "/a.mp4"), aInode);
+    QCOMPARE(contents(m_medium + "/a.mp4"), contents(laterA));
 }
 
 void TestStorageWrite::writeAgainCopiesOnlyChanges()
 {
-    medium = TestMedium::mount(QStringLiteral("RY512"), 8 << 20);
+    m_medium = TestMedium::mount(QStringLiteral("RY512"), 8 << 20);
     const QString a = local(QStringLiteral("a.mp4"), 100 * 1024, 'a');
     const QString b = local(QStringLiteral("b.jpg"), 20 * 1024, 'b');
     selectConfiguration({a, b});
     write();
     QVERIFY(waitForEnd());
-    QCOMPARE(catcher->boxes().last().text, QStringLiteral("Storage is now configured."));
-    const ino_t aInode = inode(medium + "/a.mp4");
-    const ino_t bInode = inode(medium + "/b.jpg");
+    QCOMPARE(m_catcher->boxes().last().text, QStringLiteral("Storage is now configured."));
+    const ino_t aInode = inode(m_medium + "/a.mp4");
+    const ino_t bInode = inode(m_medium + "/b.jpg");
     QVERIFY(aInode && bInode);
 
     // Same name, other size: copied again. Same size: left alone.
     local(QStringLiteral("b.jpg"), 21 * 1024, 'c');
-    catcher->clear();
+    m_catcher->clear();
     write();
     QVERIFY(waitForEnd());
-    QCOMPARE(catcher->boxes().last().text, QStringLiteral("Storage is now configured."));
-    QCOMPARE(inode(medium + "/a.mp4"), aInode);
-    QVERIFY(inode(medium + "/b.jpg") != bInode);
-    QCOMPARE(contents(medium + "/b.jpg"), contents(b));
-    QCOMPARE(window->findChild<WaitDialog*>()->info(), QStringLiteral("Copying file b.jpg"));
+    QCOMPARE(m_catcher->boxes().last().text, QStringLiteral("Storage is now configured."));
+    QCOMPARE(inode(m_medium + "/a.mp4"), aInode);
+    QVERIFY(inode(m_medium + "/b.jpg") != bInode);
+    QCOMPARE(contents(m_medium + "/b.jpg"), contents(b));
+    QCOMPARE(m_window->findChild<WaitDialog*>()->info(), QStringLiteral("Copying file b.jpg"));
 
     // Nothing changed: nothing copied, the dialogue still comes and goes, config.ini still written.
-    QFile::remove(medium + "/config.ini");
-    catcher->clear();
-    waitShows = waitHides = 0;
+    QFile::remove(m_medium + "/config.ini");
+    m_catcher->clear();
+    m_waitShows = m_waitHides = 0;
     write();
     QVERIFY(waitForEnd());
-    QCOMPARE(catcher->boxes().last().text, QStringLiteral("Storage is now configured."));
-    QCOMPARE(inode(medium + "/a.mp4"), aInode);
-    QCOMPARE(waitShows, 1);
-    QVERIFY(waitHides >= 1);
-    QVERIFY(QFileInfo::exists(medium + "/config.ini"));
+    QCOMPARE(m_catcher->boxes().last().text, QStringLiteral("Storage is now configured."));
+    QCOMPARE(inode(m_medium + "/a.mp4"), aInode);
+    QCOMPARE(m_waitShows, 1);
+    QVERIFY(m_waitHides >= 1);
+    QVERIFY(QFileInfo::exists(m_medium + "/config.ini"));
 }
 
 void TestStorageWrite::unusedFiles_data()
@@ -256,31 +255,32 @@ void TestStorageWrite::unusedFiles_data()
 void TestStorageWrite::unusedFiles()
 {
     QFETCH(bool, remove);
-    medium = TestMedium::mount(QStringLiteral("RY512"), 8 << 20);
+    m_medium = TestMedium::mount(QStringLiteral("RY512"), 8 << 20);
     for (const char* name : {"old.mp4", "notes.txt", ".hidden", "folder/inside.mp4"}) {
-        QDir().mkpath(QFileInfo(medium + "/" + name).path());
-        QVERIFY(TestMedium::writeFile(medium + "/" + name, 100));
+        QDir().mkpath(QFileInfo(m_medium + "/" + name).path());
+        QVERIFY(TestMedium::writeFile(m_medium + "/" + name, 100));
     }
-    QFile oldConfig(medium + "/config.ini");
+    QFile oldConfig(m_medium + "/config.ini");
     QVERIFY(oldConfig.open(QIODevice::WriteOnly));
     oldConfig.write("[General]\ndevname=Old\n");
     oldConfig.close();
     selectConfiguration({local(QStringLiteral("a.mp4"), 1000)});
-    catcher->setAnswer(remove ? QMessageBox::Yes : QMessageBox::No);
+    m_catcher->setAnswer(remove ? QMessageBox::Yes : QMessageBox::No);
     write();
     QVERIFY(waitForEnd());
-    QCOMPARE(catcher->count(), 2);
-    const auto question = catcher->boxes()[0];
+    QCOMPARE(m_catcher->count(), 2);
+    const auto question = m_catcher->boxes()[0];
     QCOMPARE(question.title, QStringLiteral("Unused files"));
     QCOMPARE(question.text, QStringLiteral("Current storage contains unused files. Remove those files?"));
     QCOMPARE(question.buttonCount, 2);
-    QCOMPARE(catcher->boxes()[1].text, QStringLiteral("Storage is now configured."));
+    QCOMPARE(m_catcher->boxes()[1].text, QStringLiteral("Storage is now configured."));
     QStringList expected {".hidden", "a.mp4", "config.ini", "folder"};
     if (!remove)
-        expected << "notes.txt" << "old.mp4";
+        expected << "notes.txt"
+                 << "old.mp4";
     expected.sort();
     QCOMPARE(mediumEntries(), expected);
-    QVERIFY(QFileInfo::exists(medium + "/folder/inside.mp4"));
+    QVERIFY(QFileInfo::exists(m_medium + "/folder/inside.mp4"));
 }
 
 void TestStorageWrite::freeSpaceCheck_data()
@@ -293,48 +293,49 @@ void TestStorageWrite::freeSpaceCheck_data()
 void TestStorageWrite::freeSpaceCheck()
 {
     QFETCH(bool, remove);
-    medium = TestMedium::mount(QStringLiteral("RY512"), 11 << 20);
-    QVERIFY(TestMedium::writeFile(medium + "/old1.mp4", 4 << 20));
-    QVERIFY(TestMedium::writeFile(medium + "/old2.mp4", 3 << 20));
+    m_medium = TestMedium::mount(QStringLiteral("RY512"), 11 << 20);
+    QVERIFY(TestMedium::writeFile(m_medium + "/old1.mp4", 4 << 20));
+    QVERIFY(TestMedium::writeFile(m_medium + "/old2.mp4", 3 << 20));
     selectConfiguration({local(QStringLiteral("new1.mp4"), 5 << 20), local(QStringLiteral("new2.mp4"), 5 << 20, 'b')});
-    catcher->setAnswer(remove ? QMessageBox::Yes : QMessageBox::No);
+    m_catcher->setAnswer(remove ? QMessageBox::Yes : QMessageBox::No);
     write();
     QVERIFY(waitForEnd());
-    QCOMPARE(catcher->count(), 2);
-    QCOMPARE(catcher->boxes()[0].title, QStringLiteral("Unused files"));
+    QCOMPARE(m_catcher->count(), 2);
+    QCOMPARE(m_catcher->boxes()[0].title, QStringLiteral("Unused files"));
     if (remove) {
-        QCOMPARE(catcher->boxes()[1].text, QStringLiteral("Storage is now configured."));
+        QCOMPARE(m_catcher->boxes()[1].text, QStringLiteral("Storage is now configured."));
         QCOMPARE(mediumEntries(), (QStringList {"config.ini", "new1.mp4", "new2.mp4"}));
     } else {
-        QCOMPARE(catcher->boxes()[1].title, QStringLiteral("No space on device"));
-        QCOMPARE(catcher->boxes()[1].text,
+        QCOMPARE(m_catcher->boxes()[1].title, QStringLiteral("No space on device"));
+        QCOMPARE(m_catcher->boxes()[1].text,
             QStringLiteral("Current storage is too small to write current configuration. Abort"));
-        QCOMPARE(catcher->boxes()[1].icon, QMessageBox::Critical);
+        QCOMPARE(m_catcher->boxes()[1].icon, QMessageBox::Critical);
         QCOMPARE(mediumEntries(), (QStringList {"old1.mp4", "old2.mp4"}));
-        QCOMPARE(waitShows, 0);
+        QCOMPARE(m_waitShows, 0);
     }
 }
 
 void TestStorageWrite::mediumFillsUp()
 {
     // Each small file takes a whole page: the sizes fit the free space, the pages do not.
-    medium = TestMedium::mount(QStringLiteral("RY512"), 64 * 1024);
-    QVERIFY(TestMedium::writeFile(medium + "/t19.txt", 50, 'o'));
-    const QByteArray old = contents(medium + "/t19.txt");
+    m_medium = TestMedium::mount(QStringLiteral("RY512"), 64 * 1024);
+    QVERIFY(TestMedium::writeFile(m_medium + "/t19.txt", 50, 'o'));
+    const QByteArray old = contents(m_medium + "/t19.txt");
     QStringList tracks;
     for (int i = 0; i < 20; ++i)
         tracks << local(QStringLiteral("t%1.txt").arg(i, 2, 10, QLatin1Char('0')), 100, 'n');
     selectConfiguration(tracks);
     write();
     QVERIFY(waitForEnd());
-    QCOMPARE(catcher->count(), 1);
-    const auto box = catcher->boxes()[0];
+    QCOMPARE(m_catcher->count(), 1);
+    const auto box = m_catcher->boxes()[0];
     QCOMPARE(box.title, QStringLiteral("Storage"));
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QVERIFY2(box.text.contains(QStringLiteral("t19.txt: ") + QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("t19.txt: ") + QString::fromLocal8Bit(strerror(ENOSPC))),
+        qPrintable(box.text));
     QVERIFY(!box.text.contains(QStringLiteral("t00.txt")));
     // The old copy is kept, no temporary file is left, and the configuration file is not written.
-    QCOMPARE(contents(medium + "/t19.txt"), old);
+    QCOMPARE(contents(m_medium + "/t19.txt"), old);
     const QStringList entries = mediumEntries();
     QVERIFY(!entries.contains(QStringLiteral("config.ini")));
     for (const QString& name : entries)
@@ -344,37 +345,38 @@ void TestStorageWrite::mediumFillsUp()
 
 void TestStorageWrite::unusedFileCannotBeRemoved()
 {
-    medium = TestMedium::mount(QStringLiteral("RY512"), 1 << 20);
-    QVERIFY(TestMedium::writeFile(medium + "/locked.mp4", 100));
-    QVERIFY(TestMedium::writeFile(medium + "/old.mp4", 100));
-    QVERIFY(TestMedium::bindFile(local(QStringLiteral("elsewhere"), 10), medium + "/locked.mp4"));
+    m_medium = TestMedium::mount(QStringLiteral("RY512"), 1 << 20);
+    QVERIFY(TestMedium::writeFile(m_medium + "/locked.mp4", 100));
+    QVERIFY(TestMedium::writeFile(m_medium + "/old.mp4", 100));
+    QVERIFY(TestMedium::bindFile(local(QStringLiteral("elsewhere"), 10), m_medium + "/locked.mp4"));
     selectConfiguration({local(QStringLiteral("a.mp4"), 1000)});
-    catcher->setAnswer(QMessageBox::Yes);
+    m_catcher->setAnswer(QMessageBox::Yes);
     write();
     QVERIFY(waitForEnd());
-    QCOMPARE(catcher->count(), 2);
+    QCOMPARE(m_catcher->count(), 2);
     // The configuration is complete on the medium, but the user learns what is left over.
-    QCOMPARE(catcher->boxes()[1].title, QStringLiteral("Storage"));
-    QCOMPARE(catcher->boxes()[1].icon, QMessageBox::Critical);
-    QCOMPARE(catcher->boxes()[1].text, QStringLiteral("These unused files could not be removed from the storage:\nlocked.mp4: %1")
-                                           .arg(QString::fromLocal8Bit(strerror(EBUSY))));
+    QCOMPARE(m_catcher->boxes()[1].title, QStringLiteral("Storage"));
+    QCOMPARE(m_catcher->boxes()[1].icon, QMessageBox::Critical);
+    QCOMPARE(m_catcher->boxes()[1].text,
+        QStringLiteral("These unused files could not be removed from the storage:\nlocked.mp4: %1")
+            .arg(QString::fromLocal8Bit(strerror(EBUSY))));
     QCOMPARE(mediumEntries(), (QStringList {"a.mp4", "config.ini", "locked.mp4"}));
 }
 
 void TestStorageWrite::configFileDoesNotFit()
 {
     // The media fit exactly; config.ini then finds no room, and that is not reported as success.
-    medium = TestMedium::mount(QStringLiteral("RY512"), 16 * 1024);
+    m_medium = TestMedium::mount(QStringLiteral("RY512"), 16 * 1024);
     QStringList tracks;
     for (int i = 0; i < 4; ++i)
         tracks << local(QStringLiteral("p%1.png").arg(i), 4096, 'p');
     selectConfiguration(tracks);
     write();
     QVERIFY(waitForEnd());
-    QCOMPARE(catcher->count(), 1);
-    QCOMPARE(catcher->boxes()[0].title, QStringLiteral("Storage"));
-    QCOMPARE(catcher->boxes()[0].text, QStringLiteral("Cannot write the configuration file to the storage."));
-    QCOMPARE(catcher->boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(m_catcher->count(), 1);
+    QCOMPARE(m_catcher->boxes()[0].title, QStringLiteral("Storage"));
+    QCOMPARE(m_catcher->boxes()[0].text, QStringLiteral("Cannot write the configuration file to the storage."));
+    QCOMPARE(m_catcher->boxes()[0].icon, QMessageBox::Critical);
 }
 
 void TestStorageWrite::refusedMedia_data()
@@ -391,31 +393,31 @@ void TestStorageWrite::refusedMedia()
     QFETCH(QString, label);
     QFETCH(bool, readOnly);
     QFETCH(QString, text);
-    medium = TestMedium::mount(label, 1 << 20, readOnly);
+    m_medium = TestMedium::mount(label, 1 << 20, readOnly);
     selectConfiguration({local(QStringLiteral("a.mp4"), 1000)});
     write();
-    QTRY_COMPARE(catcher->count(), 1);
-    QCOMPARE(catcher->boxes()[0].title, QStringLiteral("Storage"));
-    QCOMPARE(catcher->boxes()[0].text, text);
-    QCOMPARE(catcher->boxes()[0].icon, QMessageBox::Critical);
-    QCOMPARE(waitShows, 0);
+    QTRY_COMPARE(m_catcher->count(), 1);
+    QCOMPARE(m_catcher->boxes()[0].title, QStringLiteral("Storage"));
+    QCOMPARE(m_catcher->boxes()[0].text, text);
+    QCOMPARE(m_catcher->boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(m_waitShows, 0);
     QVERIFY(mediumEntries().isEmpty());
     if (readOnly)
         return;
-    catcher->clear();
-    window->findChild<QAction*>(QStringLiteral("actionRead"))->trigger();
-    QTRY_COMPARE(catcher->count(), 1);
-    QCOMPARE(catcher->boxes()[0].text, text);
+    m_catcher->clear();
+    m_window->findChild<QAction*>(QStringLiteral("actionRead"))->trigger();
+    QTRY_COMPARE(m_catcher->count(), 1);
+    QCOMPARE(m_catcher->boxes()[0].text, text);
 }
 
 void TestStorageWrite::readWithoutConfigFile()
 {
-    medium = TestMedium::mount(QStringLiteral("RY512"), 1 << 20);
+    m_medium = TestMedium::mount(QStringLiteral("RY512"), 1 << 20);
     const int before = ConfigFilesList::instance()->rowCount();
-    window->findChild<QAction*>(QStringLiteral("actionRead"))->trigger();
-    QTRY_COMPARE(catcher->count(), 1);
-    QCOMPARE(catcher->boxes()[0].title, QStringLiteral("Config error"));
-    QCOMPARE(catcher->boxes()[0].text, QStringLiteral("Current device doesn't contain proper config file!"));
+    m_window->findChild<QAction*>(QStringLiteral("actionRead"))->trigger();
+    QTRY_COMPARE(m_catcher->count(), 1);
+    QCOMPARE(m_catcher->boxes()[0].title, QStringLiteral("Config error"));
+    QCOMPARE(m_catcher->boxes()[0].text, QStringLiteral("Current device doesn't contain proper config file!"));
     QCOMPARE(ConfigFilesList::instance()->rowCount(), before);
 }
 
@@ -423,7 +425,7 @@ void TestStorageWrite::readWithoutConfigFile()
 // not land on the medium without its media.
 void TestStorageWrite::otherConfigurationChosenBeforeTheEnd()
 {
-    medium = TestMedium::mount(QStringLiteral("RY512"), 8 << 20);
+    m_medium = TestMedium::mount(QStringLiteral("RY512"), 8 << 20);
     const QString a = local(QStringLiteral("a.mp4"), 10 * 1024, 'a');
     auto* list = ConfigFilesList::instance();
     auto* other = new RyConfig;
@@ -432,14 +434,14 @@ void TestStorageWrite::otherConfigurationChosenBeforeTheEnd()
     list->append(other);
     selectConfiguration({a});
     write();
-    QTRY_VERIFY(waitHides >= 1);
-    QCOMPARE(catcher->count(), 0);
-    window->findChild<QListView*>(QStringLiteral("lWConfigs"))->setCurrentIndex(list->index(list->rowCount() - 2));
+    QTRY_VERIFY(m_waitHides >= 1);
+    QCOMPARE(m_catcher->count(), 0);
+    m_window->findChild<QListView*>(QStringLiteral("lWConfigs"))->setCurrentIndex(list->index(list->rowCount() - 2));
     QCOMPARE(list->currentConfig(), other);
     QVERIFY(waitForEnd());
-    QCOMPARE(catcher->boxes().last().text, QStringLiteral("Storage is now configured."));
+    QCOMPARE(m_catcher->boxes().last().text, QStringLiteral("Storage is now configured."));
     QCOMPARE(mediumEntries(), (QStringList {"a.mp4", "config.ini"}));
-    const QString ini = QString::fromUtf8(contents(medium + "/config.ini"));
+    const QString ini = QString::fromUtf8(contents(m_medium + "/config.ini"));
     QVERIFY2(ini.contains(QStringLiteral("devname=Stage")) && ini.contains(QStringLiteral("=a.mp4")), qPrintable(ini));
 }
 

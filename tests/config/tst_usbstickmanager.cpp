@@ -5,8 +5,7 @@
 #include <QCoreApplication>
 #include <QtTest>
 
-class TestUsbStickManager : public QObject
-{
+class TestUsbStickManager : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -60,8 +59,8 @@ void TestUsbStickManager::noMedium_data()
 {
     QTest::addColumn<QStringList>("labels");
     QTest::newRow("nothing mounted") << QStringList();
-    QTest::newRow("other labels") << QStringList {QStringLiteral("ry512"), QStringLiteral("RY5120"),
-        QStringLiteral("RY51"), QStringLiteral("USB")};
+    QTest::newRow("other labels") << QStringList {
+        QStringLiteral("ry512"), QStringLiteral("RY5120"), QStringLiteral("RY51"), QStringLiteral("USB")};
 }
 
 void TestUsbStickManager::noMedium()

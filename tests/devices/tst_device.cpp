@@ -6,8 +6,7 @@
 #include <QPointer>
 #include <QtTest>
 
-class TestDevice : public QObject
-{
+class TestDevice : public QObject {
     Q_OBJECT
 private slots:
     void createdFromDiscovery()
@@ -68,7 +67,7 @@ private slots:
             seen << QString("%1/%2 %3 %4").arg(c->ip()).arg(c->mask()).arg(c->gw()).arg(c->dhcp());
         });
         device.updateNetworkConfiguration("192.168.5.7", 24, "192.168.5.1", true);
-        QCOMPARE(seen, QStringList{"192.168.5.7/24 192.168.5.1 1"});
+        QCOMPARE(seen, QStringList {"192.168.5.7/24 192.168.5.1 1"});
     }
 
     void updateBeforeAnyReplyKeepsUserSettings()

@@ -12,10 +12,10 @@
 #include "sendbackgroundaction.h"
 #include "testservices.h"
 
+#include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
-#include <QNetworkDatagram>
 #include <QtTest>
 
 #include <memory>
@@ -23,35 +23,37 @@
 namespace {
 
 // Records what the queue did with it; may add a follow-up action while it runs.
-class ProbeAction : public DeviceAction
-{
+class ProbeAction : public DeviceAction {
 public:
     ProbeAction(QStringList* log, QString name, qint32 type = 9)
-        : DeviceAction(type), log(log), name(std::move(name)) {}
+        : DeviceAction(type)
+        , m_log(log)
+        , m_name(std::move(name))
+    {
+    }
     bool run() override
     {
-        *log << "run " + name;
+        *m_log << "run " + m_name;
         if (followUp) {
             DeviceActionQueue::instance()->addAction(followUp);
-            *log << "added " + followUp->objectName();
+            *m_log << "added " + followUp->objectName();
         }
         return true;
     }
     bool ignore() override
     {
-        *log << "ignore " + name;
+        *m_log << "ignore " + m_name;
         return true;
     }
     DeviceAction* followUp = nullptr;
 
 private:
-    QStringList* log;
-    QString name;
+    QStringList* m_log;
+    QString m_name;
 };
 
 // Takes command connections on every loopback address and notes which address got which bytes.
-class CommandServer : public QTcpServer
-{
+class CommandServer : public QTcpServer {
 public:
     CommandServer()
     {
@@ -73,23 +75,22 @@ public:
     QStringList order;
 };
 
-}
+} // namespace
 
-class TestDeviceActionQueue : public QObject
-{
+class TestDeviceActionQueue : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestServices> services;
-    ConnectionManager* manager = nullptr;
-    DeviceActionQueue* queue = nullptr;
+    std::unique_ptr<TestServices> m_services;
+    ConnectionManager* m_manager = nullptr;
+    DeviceActionQueue* m_queue = nullptr;
 
 private slots:
     void initTestCase()
     {
         // The manager stays on this thread: the actions' calls into it are seen as they happen.
-        services = std::make_unique<TestServices>(BaseServices::Network::CallerThread);
-        manager = (*services)->connectionManager();
-        queue = (*services)->actionQueue();
+        m_services = std::make_unique<TestServices>(BaseServices::Network::CallerThread);
+        m_manager = (*m_services)->connectionManager();
+        m_queue = (*m_services)->actionQueue();
     }
 
     void runsInOrderBeforeAddReturns()
@@ -98,12 +99,12 @@ private slots:
         auto* a = new ProbeAction(&log, "a");
         auto* b = new ProbeAction(&log, "b");
         auto* c = new ProbeAction(&log, "c");
-        queue->addAction(a);
-        QCOMPARE(log, QStringList{"run a"});
-        queue->addAction(b);
-        QCOMPARE(log, (QStringList{"run a", "run b"}));
-        queue->addAction(c);
-        QCOMPARE(log, (QStringList{"run a", "run b", "run c"}));
+        m_queue->addAction(a);
+        QCOMPARE(log, QStringList {"run a"});
+        m_queue->addAction(b);
+        QCOMPARE(log, (QStringList {"run a", "run b"}));
+        m_queue->addAction(c);
+        QCOMPARE(log, (QStringList {"run a", "run b", "run c"}));
     }
 
     void actionAddedWhileRunningRunsNext()
@@ -115,11 +116,11 @@ private slots:
         first->followUp = second;
         auto* third = new ProbeAction(&log, "third");
         // Queued behind the first: the one added while the first runs comes after it.
-        QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, first));
-        QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, third));
+        QMetaObject::invokeMethod(m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, first));
+        QMetaObject::invokeMethod(m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, third));
         QTRY_COMPARE(log.size(), 4);
         // Adding runs the queue at once, inside the running action.
-        QCOMPARE(log, (QStringList{"run first", "run second", "added second", "run third"}));
+        QCOMPARE(log, (QStringList {"run first", "run second", "added second", "run third"}));
     }
 
     void processedActionsAreDeleted()
@@ -127,9 +128,9 @@ private slots:
         QStringList log;
         QPointer<DeviceAction> a = new ProbeAction(&log, "a");
         QPointer<DeviceAction> b = new ProbeAction(&log, "b", DeviceAction::IgnoredType);
-        queue->addAction(a);
-        queue->addAction(b);
-        QCOMPARE(log, (QStringList{"run a", "ignore b"}));
+        m_queue->addAction(a);
+        m_queue->addAction(b);
+        QCOMPARE(log, (QStringList {"run a", "ignore b"}));
         // Not deleted while the current pass of the event loop may still use them.
         QVERIFY(a && b);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -141,9 +142,9 @@ private slots:
     {
         QStringList log;
         DeviceAction* a = new ProbeAction(&log, "queued");
-        QVERIFY(QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, a)));
+        QVERIFY(QMetaObject::invokeMethod(m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, a)));
         QVERIFY(log.isEmpty());
-        QTRY_COMPARE(log, QStringList{"run queued"});
+        QTRY_COMPARE(log, QStringList {"run queued"});
     }
 
     // Three logins reach three hosts in the order they were added, one login command each.
@@ -151,11 +152,11 @@ private slots:
     {
         CommandServer server;
         QVERIFY(server.listen(QHostAddress::AnyIPv4));
-        manager->setCommandPort(server.serverPort());
-        queue->addAction(new LoginAction(qMakePair(QString("127.0.0.3"), QString("three"))));
-        queue->addAction(new LoginAction(qMakePair(QString("127.0.0.2"), QString("two"))));
-        queue->addAction(new LoginAction(qMakePair(QString("127.0.0.4"), QString("four"))));
-        QTRY_COMPARE(server.order, (QStringList{"127.0.0.3", "127.0.0.2", "127.0.0.4"}));
+        m_manager->setCommandPort(server.serverPort());
+        m_queue->addAction(new LoginAction(qMakePair(QString("127.0.0.3"), QString("three"))));
+        m_queue->addAction(new LoginAction(qMakePair(QString("127.0.0.2"), QString("two"))));
+        m_queue->addAction(new LoginAction(qMakePair(QString("127.0.0.4"), QString("four"))));
+        QTRY_COMPARE(server.order, (QStringList {"127.0.0.3", "127.0.0.2", "127.0.0.4"}));
         const auto login = [](const char* password) {
             return QByteArray(1, 0x01) + QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex()
                 + QByteArray::fromHex("0018");
@@ -169,12 +170,13 @@ private slots:
     {
         CommandServer server;
         QVERIFY(server.listen(QHostAddress::AnyIPv4));
-        manager->setCommandPort(server.serverPort());
-        queue->addAction(new ChangePasswordAction(std::make_tuple(QString("127.0.0.5"), QString("old"), QString("new"))));
+        m_manager->setCommandPort(server.serverPort());
+        m_queue->addAction(
+            new ChangePasswordAction(std::make_tuple(QString("127.0.0.5"), QString("old"), QString("new"))));
         QTRY_COMPARE(server.received.value("127.0.0.5").size(), 65);
         QCOMPARE(server.received.value("127.0.0.5"),
-                 QByteArray(1, 0x06) + QCryptographicHash::hash("old", QCryptographicHash::Md5).toHex()
-                     + QCryptographicHash::hash("new", QCryptographicHash::Md5).toHex());
+            QByteArray(1, 0x06) + QCryptographicHash::hash("old", QCryptographicHash::Md5).toHex()
+                + QCryptographicHash::hash("new", QCryptographicHash::Md5).toHex());
     }
 
     // A device deleted (by a new search) between the action's creation and its turn: the action is
@@ -188,23 +190,23 @@ private slots:
     void vanishedDeviceIsIgnored()
     {
         QFETCH(bool, background);
-        QSignalSpy finished(manager, &ConnectionManager::transferFinished);
-        QSignalSpy sent(manager, &ConnectionManager::fileSent);
+        QSignalSpy finished(m_manager, &ConnectionManager::transferFinished);
+        QSignalSpy sent(m_manager, &ConnectionManager::fileSent);
         auto* device = new Device("Gone", "Gone", "SN000077", "127.0.0.9");
         device->backgroundFiles()->setPath("/nonexistent/background.jpg");
-        DeviceAction* action = background ? static_cast<DeviceAction*>(new SendBackgroundAction(device))
-                                          : new SendAction(device);
+        DeviceAction* action
+            = background ? static_cast<DeviceAction*>(new SendBackgroundAction(device)) : new SendAction(device);
         QVERIFY(!action->isIgnored());
         delete device;
         QVERIFY(action->isIgnored());
-        queue->addAction(action);  // would crash on the deleted record if it ran
+        m_queue->addAction(action); // would crash on the deleted record if it ran
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished[0][0].toString(), QString("SN000077"));
         QCOMPARE(finished[0][1].toBool(), false);
         QVERIFY(!finished[0][2].toString().isEmpty());
         QTest::qWait(50);
         QCOMPARE(finished.size(), 1);
-        QCOMPARE(sent.size(), 0);  // nothing was uploaded
+        QCOMPARE(sent.size(), 0); // nothing was uploaded
     }
 
     // Control packets go only to the devices still present when the action runs.
@@ -218,7 +220,7 @@ private slots:
         gone->setUdpControlPort(receiver.localPort());
         auto* action = new ControlDeviceAction({gone, kept}, QByteArray::fromHex("7279353132010203"));
         delete gone;
-        queue->addAction(action);
+        m_queue->addAction(action);
         QTRY_VERIFY(receiver.hasPendingDatagrams());
         QCOMPARE(receiver.receiveDatagram().data(), QByteArray::fromHex("7279353132010203"));
         QTest::qWait(100);

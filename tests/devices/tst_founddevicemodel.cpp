@@ -16,10 +16,9 @@ QSharedPointer<FoundDevice> record(const QString& name, const QString& sn)
     return fd;
 }
 
-}
+} // namespace
 
-class TstFoundDeviceModel : public QObject
-{
+class TstFoundDeviceModel : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -38,24 +37,24 @@ private slots:
     void clearThenAdd();
 
 private:
-    FoundDeviceModel* model = nullptr;
-    QSharedPointer<FoundDevice> first;
-    QSharedPointer<FoundDevice> second;
+    FoundDeviceModel* m_model = nullptr;
+    QSharedPointer<FoundDevice> m_first;
+    QSharedPointer<FoundDevice> m_second;
 };
 
 void TstFoundDeviceModel::init()
 {
-    model = new FoundDeviceModel;
-    first = record(QStringLiteral("Stage"), QStringLiteral("SN000001"));
-    second = record(QStringLiteral("Foyer"), QStringLiteral("SN000002"));
-    model->addDevice(first);
-    model->addDevice(second);
+    m_model = new FoundDeviceModel;
+    m_first = record(QStringLiteral("Stage"), QStringLiteral("SN000001"));
+    m_second = record(QStringLiteral("Foyer"), QStringLiteral("SN000002"));
+    m_model->addDevice(m_first);
+    m_model->addDevice(m_second);
 }
 
 void TstFoundDeviceModel::cleanup()
 {
-    delete model;
-    model = nullptr;
+    delete m_model;
+    m_model = nullptr;
 }
 
 void TstFoundDeviceModel::roles_data()
@@ -79,21 +78,21 @@ void TstFoundDeviceModel::roles()
     QFETCH(QByteArray, name);
     QFETCH(QVariant, value);
 
-    QCOMPARE(model->roleNames().size(), 7);
-    QCOMPARE(model->roleNames().value(role), name);
-    const QVariant data = model->data(model->index(1), role);
+    QCOMPARE(m_model->roleNames().size(), 7);
+    QCOMPARE(m_model->roleNames().value(role), name);
+    const QVariant data = m_model->data(m_model->index(1), role);
     QCOMPARE(data.userType(), value.userType());
     QCOMPARE(data, value);
 }
 
 void TstFoundDeviceModel::dataOutsideRowsOrRoles()
 {
-    QVERIFY(!model->data(model->index(1), Qt::DisplayRole).isValid());
-    QVERIFY(!model->data(model->index(1), 256).isValid());
-    QVERIFY(!model->data(model->index(1), 264).isValid());
-    QVERIFY(!model->data(model->index(2), FoundDeviceModel::DeviceName).isValid());
-    QVERIFY(!model->data(QModelIndex(), FoundDeviceModel::DeviceName).isValid());
-    QCOMPARE(model->rowCount(), 2);
+    QVERIFY(!m_model->data(m_model->index(1), Qt::DisplayRole).isValid());
+    QVERIFY(!m_model->data(m_model->index(1), 256).isValid());
+    QVERIFY(!m_model->data(m_model->index(1), 264).isValid());
+    QVERIFY(!m_model->data(m_model->index(2), FoundDeviceModel::DeviceName).isValid());
+    QVERIFY(!m_model->data(QModelIndex(), FoundDeviceModel::DeviceName).isValid());
+    QCOMPARE(m_model->rowCount(), 2);
 }
 
 void TstFoundDeviceModel::setData_data()
@@ -118,132 +117,132 @@ void TstFoundDeviceModel::setData()
     QFETCH(QVariant, value);
     QFETCH(bool, accepted);
 
-    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
-    QSignalSpy selected(model, &FoundDeviceModel::selectedDeviceChanged);
-    const QModelIndex idx = model->index(1);
+    QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
+    QSignalSpy selected(m_model, &FoundDeviceModel::selectedDeviceChanged);
+    const QModelIndex idx = m_model->index(1);
     QMap<int, QVariant> before;
     for (int r = 257; r <= 263; ++r)
-        before[r] = model->data(idx, r);
+        before[r] = m_model->data(idx, r);
 
-    QCOMPARE(model->setData(idx, value, role), accepted);
+    QCOMPARE(m_model->setData(idx, value, role), accepted);
 
     for (int r = 257; r <= 263; ++r) {
         if (!(accepted && r == role))
-            QCOMPARE(model->data(idx, r), before[r]);
+            QCOMPARE(m_model->data(idx, r), before[r]);
     }
-    QCOMPARE(first->newLabel, QStringLiteral("Stage"));
+    QCOMPARE(m_first->newLabel, QStringLiteral("Stage"));
     if (!accepted) {
         QCOMPARE(changed.count(), 0);
         QCOMPARE(selected.count(), 0);
         return;
     }
-    QCOMPARE(model->data(idx, role), value);
+    QCOMPARE(m_model->data(idx, role), value);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex(), idx);
     QCOMPARE(changed.at(0).at(1).toModelIndex(), idx);
-    QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), QVector<int>{role});
+    QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), QVector<int> {role});
     QCOMPARE(selected.count(), role == FoundDeviceModel::IsSelected ? 1 : 0);
 }
 
 void TstFoundDeviceModel::setDataSignalsEveryWrite()
 {
-    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
-    QSignalSpy selected(model, &FoundDeviceModel::selectedDeviceChanged);
-    QVERIFY(model->setData(model->index(0), true, FoundDeviceModel::IsSelected));
-    QVERIFY(model->setData(model->index(0), true, FoundDeviceModel::IsSelected));
-    QVERIFY(model->setData(model->index(0), 5, FoundDeviceModel::NewDmx));
-    QVERIFY(model->setData(model->index(0), 5, FoundDeviceModel::NewDmx));
+    QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
+    QSignalSpy selected(m_model, &FoundDeviceModel::selectedDeviceChanged);
+    QVERIFY(m_model->setData(m_model->index(0), true, FoundDeviceModel::IsSelected));
+    QVERIFY(m_model->setData(m_model->index(0), true, FoundDeviceModel::IsSelected));
+    QVERIFY(m_model->setData(m_model->index(0), 5, FoundDeviceModel::NewDmx));
+    QVERIFY(m_model->setData(m_model->index(0), 5, FoundDeviceModel::NewDmx));
     QCOMPARE(changed.count(), 4);
     QCOMPARE(selected.count(), 2);
     // The write lands in the shared record, not in a copy.
-    QVERIFY(first->isSelected);
-    QCOMPARE(first->newDmx, 5);
+    QVERIFY(m_first->isSelected);
+    QCOMPARE(m_first->newDmx, 5);
 }
 
 void TstFoundDeviceModel::setDataOutsideRows()
 {
-    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
-    QVERIFY(!model->setData(model->index(2), true, FoundDeviceModel::IsSelected));
-    QVERIFY(!model->setData(QModelIndex(), true, FoundDeviceModel::IsSelected));
+    QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
+    QVERIFY(!m_model->setData(m_model->index(2), true, FoundDeviceModel::IsSelected));
+    QVERIFY(!m_model->setData(QModelIndex(), true, FoundDeviceModel::IsSelected));
     QCOMPARE(changed.count(), 0);
 }
 
 void TstFoundDeviceModel::filterFollowsSelection()
 {
-    model->addDevice(record(QStringLiteral("Bar"), QStringLiteral("SN000003")));
-    ProxyFoundModel proxy(model, FoundDeviceModel::IsSelected, true);
+    m_model->addDevice(record(QStringLiteral("Bar"), QStringLiteral("SN000003")));
+    ProxyFoundModel proxy(m_model, FoundDeviceModel::IsSelected, true);
     QCOMPARE(proxy.rowCount(), 0);
 
-    QVERIFY(model->setData(model->index(2), true, FoundDeviceModel::IsSelected));
+    QVERIFY(m_model->setData(m_model->index(2), true, FoundDeviceModel::IsSelected));
     QCOMPARE(proxy.rowCount(), 1);
     QCOMPARE(proxy.mapToSource(proxy.index(0, 0)).row(), 2);
 
-    QVERIFY(model->setData(model->index(0), true, FoundDeviceModel::IsSelected));
+    QVERIFY(m_model->setData(m_model->index(0), true, FoundDeviceModel::IsSelected));
     QCOMPARE(proxy.rowCount(), 2);
     QCOMPARE(proxy.mapToSource(proxy.index(0, 0)).row(), 0);
     QCOMPARE(proxy.mapToSource(proxy.index(1, 0)).row(), 2);
 
-    QVERIFY(model->setData(model->index(2), false, FoundDeviceModel::IsSelected));
+    QVERIFY(m_model->setData(m_model->index(2), false, FoundDeviceModel::IsSelected));
     QCOMPARE(proxy.rowCount(), 1);
     QCOMPARE(proxy.mapToSource(proxy.index(0, 0)).row(), 0);
 
     // Other roles leave the filter alone.
-    QVERIFY(model->setData(model->index(1), 9, FoundDeviceModel::NewDmx));
+    QVERIFY(m_model->setData(m_model->index(1), 9, FoundDeviceModel::NewDmx));
     QCOMPARE(proxy.rowCount(), 1);
 
-    model->clearDeviceList();
+    m_model->clearDeviceList();
     QCOMPARE(proxy.rowCount(), 0);
     auto fresh = record(QStringLiteral("New"), QStringLiteral("SN000009"));
     fresh->isSelected = true;
-    model->addDevice(fresh);
+    m_model->addDevice(fresh);
     QCOMPARE(proxy.rowCount(), 1);
 }
 
 void TstFoundDeviceModel::filterWithoutValue()
 {
-    ProxyFoundModel all(model, FoundDeviceModel::NewDmx, QVariant());
+    ProxyFoundModel all(m_model, FoundDeviceModel::NewDmx, QVariant());
     QCOMPARE(all.rowCount(), 2);
-    ProxyFoundModel none(model, Qt::DisplayRole, QVariant());
+    ProxyFoundModel none(m_model, Qt::DisplayRole, QVariant());
     QCOMPARE(none.rowCount(), 0);
-    ProxyFoundModel byName(model, FoundDeviceModel::DeviceName, QStringLiteral("Foyer"));
+    ProxyFoundModel byName(m_model, FoundDeviceModel::DeviceName, QStringLiteral("Foyer"));
     QCOMPARE(byName.rowCount(), 1);
 }
 
 void TstFoundDeviceModel::markDeviceAsAuthenticated()
 {
-    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
-    model->markDeviceAsAuthenticated("SN999999");
+    QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
+    m_model->markDeviceAsAuthenticated("SN999999");
     QCOMPARE(changed.count(), 0);
 
-    second->loggedIn = true;
-    second->connectionStatus = true;
-    model->markDeviceAsAuthenticated("SN000002");
+    m_second->loggedIn = true;
+    m_second->connectionStatus = true;
+    m_model->markDeviceAsAuthenticated("SN000002");
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
     QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 1);
     QCOMPARE(changed.at(0).at(2).value<QVector<int>>(),
-        (QVector<int>{FoundDeviceModel::ConnectionStatus, FoundDeviceModel::LoggedIn}));
-    QCOMPARE(model->data(model->index(1), FoundDeviceModel::LoggedIn), QVariant(true));
+        (QVector<int> {FoundDeviceModel::ConnectionStatus, FoundDeviceModel::LoggedIn}));
+    QCOMPARE(m_model->data(m_model->index(1), FoundDeviceModel::LoggedIn), QVariant(true));
 }
 
 void TstFoundDeviceModel::clearThenAdd()
 {
-    QWeakPointer<FoundDevice> weakFirst = first;
-    first.reset();
-    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
-    model->clearDeviceList();
+    QWeakPointer<FoundDevice> weakFirst = m_first;
+    m_first.reset();
+    QSignalSpy reset(m_model, &QAbstractItemModel::modelReset);
+    m_model->clearDeviceList();
     QCOMPARE(reset.count(), 1);
-    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(m_model->rowCount(), 0);
     // The model let go of its share.
     QVERIFY(weakFirst.isNull());
 
-    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
-    model->addDevice(record(QStringLiteral("Bar"), QStringLiteral("SN000003")));
-    QCOMPARE(model->rowCount(), 1);
+    QSignalSpy inserted(m_model, &QAbstractItemModel::rowsInserted);
+    m_model->addDevice(record(QStringLiteral("Bar"), QStringLiteral("SN000003")));
+    QCOMPARE(m_model->rowCount(), 1);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted.at(0).at(1).toInt(), 0);
     QCOMPARE(inserted.at(0).at(2).toInt(), 0);
-    QCOMPARE(model->data(model->index(0), FoundDeviceModel::DeviceName), QVariant(QStringLiteral("Bar")));
+    QCOMPARE(m_model->data(m_model->index(0), FoundDeviceModel::DeviceName), QVariant(QStringLiteral("Bar")));
 }
 
 QTEST_GUILESS_MAIN(TstFoundDeviceModel)

@@ -5,8 +5,7 @@
 
 // A search replaces every device record, so one the user did not ask for waits while a transfer
 // runs or a dialog that holds players is open.
-class TestSearchScheduler : public QObject
-{
+class TestSearchScheduler : public QObject {
     Q_OBJECT
 private slots:
     void freeRunsAtOnce()
@@ -24,13 +23,15 @@ private slots:
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QList<int>>("searches");
-        QTest::newRow("during a transfer") << QStringList{"t+", "r", "r", "t-", "t-"} << QList<int>{0, 0, 0, 1, 1};
-        QTest::newRow("while a dialog is open") << QStringList{"d+", "r", "d-"} << QList<int>{0, 0, 1};
-        QTest::newRow("two dialogs") << QStringList{"d+", "d+", "r", "d-", "d-"} << QList<int>{0, 0, 0, 0, 1};
-        QTest::newRow("dialog during transfer") << QStringList{"t+", "d+", "r", "t-", "d-"} << QList<int>{0, 0, 0, 0, 1};
-        QTest::newRow("transfer after a dialog") << QStringList{"d+", "r", "t+", "d-", "t-"} << QList<int>{0, 0, 0, 0, 1};
-        QTest::newRow("nothing asked") << QStringList{"t+", "d+", "d-", "t-"} << QList<int>{0, 0, 0, 0};
-        QTest::newRow("one more close than opens") << QStringList{"d-", "d+", "r", "d-"} << QList<int>{0, 0, 0, 1};
+        QTest::newRow("during a transfer") << QStringList {"t+", "r", "r", "t-", "t-"} << QList<int> {0, 0, 0, 1, 1};
+        QTest::newRow("while a dialog is open") << QStringList {"d+", "r", "d-"} << QList<int> {0, 0, 1};
+        QTest::newRow("two dialogs") << QStringList {"d+", "d+", "r", "d-", "d-"} << QList<int> {0, 0, 0, 0, 1};
+        QTest::newRow("dialog during transfer")
+            << QStringList {"t+", "d+", "r", "t-", "d-"} << QList<int> {0, 0, 0, 0, 1};
+        QTest::newRow("transfer after a dialog")
+            << QStringList {"d+", "r", "t+", "d-", "t-"} << QList<int> {0, 0, 0, 0, 1};
+        QTest::newRow("nothing asked") << QStringList {"t+", "d+", "d-", "t-"} << QList<int> {0, 0, 0, 0};
+        QTest::newRow("one more close than opens") << QStringList {"d-", "d+", "r", "d-"} << QList<int> {0, 0, 0, 1};
     }
     void postponed()
     {

@@ -9,14 +9,13 @@
 
 // One outcome per player at the end of a transfer; a download passes only with a configuration that
 // reads correctly, and only that one is added to the list.
-class TestTransferResults : public QObject
-{
+class TestTransferResults : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
+    QTemporaryDir m_dir;
 
     QString file(const QString& name, const QByteArray& content)
     {
-        const QString path = dir.filePath(name);
+        const QString path = m_dir.filePath(name);
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write(content);
@@ -30,15 +29,15 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("transferOk");
         QTest::addColumn<bool>("passed");
-        QTest::addColumn<QString>("added");  // name of the added configuration, empty: none
+        QTest::addColumn<QString>("added"); // name of the added configuration, empty: none
 
-        const QString good = file(QStringLiteral("good.ini"),
-            "[General]\ndevname=Foyer\nchannel=7\n[playlist]\nsize=1\n1\\track=clip.mp4\n");
+        const QString good = file(
+            QStringLiteral("good.ini"), "[General]\ndevname=Foyer\nchannel=7\n[playlist]\nsize=1\n1\\track=clip.mp4\n");
         const QString broken = file(QStringLiteral("broken.ini"), "[General\ndevname=Foyer\n\x01\x02");
         const QString empty = file(QStringLiteral("empty.ini"), "");
         QTest::newRow("read") << true << good << true << true << "Foyer";
-        QTest::newRow("missing file") << true << dir.filePath("none/config.ini") << true << false << "";
-        QTest::newRow("a directory") << true << dir.path() << true << false << "";
+        QTest::newRow("missing file") << true << m_dir.filePath("none/config.ini") << true << false << "";
+        QTest::newRow("a directory") << true << m_dir.path() << true << false << "";
         QTest::newRow("empty file") << true << empty << true << false << "";
         QTest::newRow("damaged file") << true << broken << true << false << "";
         QTest::newRow("not downloaded") << false << good << true << false << "";

@@ -137,8 +137,11 @@ void FakeFtpServer::step()
         } else if (s.startsWith(QLatin1String("pasv="))) {
             openDataListener();
             const quint16 p = m_dataServer->serverPort();
-            m_control->write(s.mid(5).replace(QLatin1String("{p1}"), QString::number(p >> 8))
-                                 .replace(QLatin1String("{p2}"), QString::number(p & 0xff)).toUtf8() + "\r\n");
+            m_control->write(s.mid(5)
+                                 .replace(QLatin1String("{p1}"), QString::number(p >> 8))
+                                 .replace(QLatin1String("{p2}"), QString::number(p & 0xff))
+                                 .toUtf8()
+                + "\r\n");
             m_control->flush();
         } else if (s.startsWith(QLatin1String("pasv"))) {
             openDataListener();
@@ -146,15 +149,19 @@ void FakeFtpServer::step()
             QString addr = s.mid(5).trimmed();
             if (addr.isEmpty())
                 addr = m_address.protocol() == QAbstractSocket::IPv4Protocol
-                           ? m_address.toString().replace(QLatin1Char('.'), QLatin1Char(','))
-                           : QStringLiteral("127,0,0,1");
+                    ? m_address.toString().replace(QLatin1Char('.'), QLatin1Char(','))
+                    : QStringLiteral("127,0,0,1");
             m_control->write(QStringLiteral("227 Entering Passive Mode (%1,%2,%3).\r\n")
-                                 .arg(addr).arg(p >> 8).arg(p & 0xff).toUtf8());
+                                 .arg(addr)
+                                 .arg(p >> 8)
+                                 .arg(p & 0xff)
+                                 .toUtf8());
             m_control->flush();
         } else if (s == QLatin1String("epsv")) {
             openDataListener();
             m_control->write(QStringLiteral("229 Entering Extended Passive Mode (|||%1|)\r\n")
-                                 .arg(m_dataServer->serverPort()).toUtf8());
+                                 .arg(m_dataServer->serverPort())
+                                 .toUtf8());
             m_control->flush();
         } else if (s == QLatin1String("accept")) {
             if (!m_data)

@@ -24,12 +24,11 @@ class QTcpSocket;
 //   "wait N"    pause N ms
 //   "close"     close the control connection
 // A script that ends leaves the connection open and silent.
-class FakeFtpServer : public QObject
-{
+class FakeFtpServer : public QObject {
     Q_OBJECT
 public:
-    explicit FakeFtpServer(const QStringList& script, const QHostAddress& address = QHostAddress::LocalHost,
-                           QObject* parent = nullptr);
+    explicit FakeFtpServer(
+        const QStringList& script, const QHostAddress& address = QHostAddress::LocalHost, QObject* parent = nullptr);
     ~FakeFtpServer() override;
 
     bool isListening() const;

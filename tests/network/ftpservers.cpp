@@ -116,9 +116,9 @@ bool FtpServerProcess::startVsftpd(QString* why)
     QDir().mkpath(m_storeDir);
     QDir().mkpath(empty);
     // The anonymous user (nobody) must reach the tree and write only into pub.
-    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                            | QFileDevice::ReadOther | QFileDevice::ExeOther
-                                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    QFile::setPermissions(m_dir.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
     if (chown(QFile::encodeName(m_storeDir).constData(), 65534, 65534) != 0) {
         *why = QStringLiteral("cannot hand the upload directory to nobody");
         return false;
@@ -164,8 +164,8 @@ bool FtpServerProcess::startVsftpd(QString* why)
         return false;
     }
     p.close();
-    QFile::setPermissions(passwdPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                          | QFileDevice::ReadOther);
+    QFile::setPermissions(
+        passwdPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (!QFile::exists(QStringLiteral("/usr/bin/unshare"))) {
         *why = QStringLiteral("unshare (util-linux) is not installed");
         return false;
@@ -176,10 +176,10 @@ bool FtpServerProcess::startVsftpd(QString* why)
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     // exec keeps the server's pid, so stopping the process stops vsftpd itself.
     m_process.start(QStringLiteral("/usr/bin/unshare"),
-                    {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                     QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                     QStringLiteral("mount --bind \"$1\" /etc/passwd && exec /usr/sbin/vsftpd \"$2\""),
-                     QStringLiteral("vsftpd"), passwdPath, confPath});
+        {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+            QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+            QStringLiteral("mount --bind \"$1\" /etc/passwd && exec /usr/sbin/vsftpd \"$2\""), QStringLiteral("vsftpd"),
+            passwdPath, confPath});
     if (!m_process.waitForStarted(5000) || !waitForPort(5000)) {
         *why = QStringLiteral("vsftpd did not start: ") + QString::fromLocal8Bit(m_process.readAll());
         stop();
@@ -198,7 +198,7 @@ bool FtpServerProcess::waitForPort(int msecs)
         probe.connectToHost(QHostAddress(m_address), m_port);
         if (probe.waitForConnected(500) && probe.waitForReadyRead(2000))
             return probe.readAll().startsWith("220");
-        m_process.waitForFinished(50);  // the server is still coming up
+        m_process.waitForFinished(50); // the server is still coming up
     }
     return false;
 }
@@ -247,13 +247,13 @@ QByteArray digest(const QString& path)
 }
 
 bool roundTripWithQFtp(const FtpServerProcess& server, const QStringList& names, const QString& localDir,
-                       const QString& downloadDir, QString* why, QList<int>* replyCodes)
+    const QString& downloadDir, QString* why, QList<int>* replyCodes)
 {
     QFtp ftp;
     QSignalSpy done(&ftp, &QFtp::done);
     if (replyCodes) {
         QObject::connect(ftp.findChild<QFtpPI*>(), &QFtpPI::rawFtpReply,
-                         [replyCodes](int code, const QString&) { replyCodes->append(code); });
+            [replyCodes](int code, const QString&) { replyCodes->append(code); });
     }
     std::vector<std::unique_ptr<QFile>> files;
     ftp.connectToHost(server.address(), server.port());
@@ -282,4 +282,4 @@ bool roundTripWithQFtp(const FtpServerProcess& server, const QStringList& names,
     return true;
 }
 
-}
+} // namespace FtpTestFiles

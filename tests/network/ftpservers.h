@@ -5,8 +5,7 @@
 #include <QTemporaryDir>
 
 // A real FTP server from the distribution, started on loopback for one test.
-class FtpServerProcess
-{
+class FtpServerProcess {
 public:
     enum Kind { PyFtpdLib, Vsftpd };
 
@@ -59,5 +58,5 @@ bool writePattern(const QString& path, qint64 n, int seed);
 QByteArray digest(const QString& path);
 // Uploads names from localDir, then downloads them into downloadDir, with QFtp on the server's account.
 bool roundTripWithQFtp(const FtpServerProcess& server, const QStringList& names, const QString& localDir,
-                       const QString& downloadDir, QString* why, QList<int>* replyCodes = nullptr);
-}
+    const QString& downloadDir, QString* why, QList<int>* replyCodes = nullptr);
+} // namespace FtpTestFiles

@@ -54,22 +54,21 @@ QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
-}
+} // namespace
 
-class TestConnectionManager : public QObject
-{
+class TestConnectionManager : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestServices> services;
-    ConnectionManager* manager = nullptr;
-    DeviceManager* devices = nullptr;
-    DeviceActionQueue* queue = nullptr;
-    QTemporaryDir media;
+    std::unique_ptr<TestServices> m_services;
+    ConnectionManager* m_manager = nullptr;
+    DeviceManager* m_devices = nullptr;
+    DeviceActionQueue* m_queue = nullptr;
+    QTemporaryDir m_media;
     // The temporary folder of this process only, so what the transfers leave there can be seen.
-    QTemporaryDir privateTemp;
-    int configs = 0;
+    QTemporaryDir m_privateTemp;
+    int m_configs = 0;
 
-    Device* device(const QString& sn) { return devices->deviceBySn(sn.toUtf8()); }
+    Device* device(const QString& sn) { return m_devices->deviceBySn(sn.toUtf8()); }
 
     // Finds every player of `emu`; false when one is missing.
     bool search(PlayerEmulator& emu)
@@ -78,7 +77,7 @@ class TestConnectionManager : public QObject
         QVector<QPointer<Device>> earlier;
         for (const QString& sn : emu.serials())
             earlier << QPointer<Device>(device(sn));
-        QMetaObject::invokeMethod(manager, "searchDevices", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_manager, "searchDevices", Qt::QueuedConnection);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 10000) {
@@ -98,7 +97,7 @@ class TestConnectionManager : public QObject
 
     bool login(PlayerEmulator& emu, const QString& sn, const QString& password)
     {
-        queue->addAction(new LoginAction(qMakePair(emu.address(sn), password)));
+        m_queue->addAction(new LoginAction(qMakePair(emu.address(sn), password)));
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 10000) {
@@ -113,15 +112,15 @@ class TestConnectionManager : public QObject
     // A configuration with `files` media files of `size` bytes each; returns its name.
     QString makeConfiguration(int files, int size, QVector<QByteArray>* contents = nullptr)
     {
-        const QString name = QStringLiteral("Show %1").arg(++configs);
+        const QString name = QStringLiteral("Show %1").arg(++m_configs);
         auto* config = new RyConfig;
         config->setDeviceName(name);
         QStringList tracks;
         for (int i = 0; i < files; ++i) {
-            const QString path = media.filePath(QStringLiteral("c%1-clip%2.mp4").arg(configs).arg(i));
+            const QString path = m_media.filePath(QStringLiteral("c%1-clip%2.mp4").arg(m_configs).arg(i));
             QFile f(path);
             f.open(QIODevice::WriteOnly);
-            const QByteArray bytes = pattern(size, char(i + configs));
+            const QByteArray bytes = pattern(size, char(i + m_configs));
             f.write(bytes);
             if (contents)
                 contents->append(bytes);
@@ -134,13 +133,13 @@ class TestConnectionManager : public QObject
 
     void setTimeouts(int connectMs, int replyMs, int ftpMs)
     {
-        QMetaObject::invokeMethod(manager, [=] { manager->setTimeouts(connectMs, replyMs, ftpMs); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_manager, [=] { m_manager->setTimeouts(connectMs, replyMs, ftpMs); }, Qt::BlockingQueuedConnection);
     }
 
     // Eight players of serial numbers `prefix` + 00..07, logged in; `change` may alter a profile.
-    QStringList eightPlayers(PlayerEmulator& emu, const QString& prefix,
-                             const std::function<void(int, PlayerEmulator::Player&)>& change)
+    QStringList eightPlayers(
+        PlayerEmulator& emu, const QString& prefix, const std::function<void(int, PlayerEmulator::Player&)>& change)
     {
         for (int i = 0; i < 8; ++i) {
             PlayerEmulator::Player p;
@@ -211,17 +210,17 @@ private slots:
     void initTestCase()
     {
         // The services as the application makes them: the connection manager on the network thread.
-        services = std::make_unique<TestServices>();
-        devices = (*services)->deviceManager();
-        queue = (*services)->actionQueue();
-        manager = (*services)->connectionManager();
-        QVERIFY(media.isValid());
-        QVERIFY(privateTemp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
-        QCOMPARE(QDir::tempPath(), privateTemp.path());
+        m_services = std::make_unique<TestServices>();
+        m_devices = (*m_services)->deviceManager();
+        m_queue = (*m_services)->actionQueue();
+        m_manager = (*m_services)->connectionManager();
+        QVERIFY(m_media.isValid());
+        QVERIFY(m_privateTemp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(m_privateTemp.path()));
+        QCOMPARE(QDir::tempPath(), m_privateTemp.path());
     }
 
-    void cleanupTestCase() { services.reset(); }
+    void cleanupTestCase() { m_services.reset(); }
 
     void init()
     {
@@ -229,7 +228,7 @@ private slots:
         if (!PlayerEmulator::available(&why))
             QSKIP(qPrintable(why));
         setTimeouts(5000, 15000, 30000);
-        manager->setParallelTransfers(1);
+        m_manager->setParallelTransfers(1);
     }
 
     void searchFindsEveryPlayer()
@@ -279,8 +278,8 @@ private slots:
         QVERIFY2(emu.start(), qPrintable(emu.errorString()));
         QVERIFY(search(emu));
 
-        SignalRecorder loggedIn(manager, &ConnectionManager::deviceLoggedIn, Qt::QueuedConnection);
-        SignalRecorder notes(manager, &ConnectionManager::notification, Qt::QueuedConnection);
+        SignalRecorder loggedIn(m_manager, &ConnectionManager::deviceLoggedIn, Qt::QueuedConnection);
+        SignalRecorder notes(m_manager, &ConnectionManager::notification, Qt::QueuedConnection);
         QVERIFY(login(emu, a, "right"));
         QCOMPARE(loggedIn.size(), 1);
         QCOMPARE(device(a)->udpControlPort(), quint16(6011));
@@ -289,7 +288,7 @@ private slots:
         QCOMPARE(emu.events(a, "tcp", "login").first().value("md5").toString().toUtf8(), md5Hex("right"));
         QCOMPARE(emu.events(a, "tcp", "get-network").size(), 1);
 
-        queue->addAction(new LoginAction(qMakePair(emu.address(b), QString("wrong"))));
+        m_queue->addAction(new LoginAction(qMakePair(emu.address(b), QString("wrong"))));
         QVERIFY(emu.waitForEvent(b, "tcp", "login-refused"));
         QTRY_VERIFY(notes.size() >= 2);
         QCOMPARE(notes.last().at(0).toBool(), true);
@@ -312,7 +311,7 @@ private slots:
         QVERIFY(search(emu));
         QVERIFY(login(emu, sn, "pw"));
 
-        SignalRecorder searches(manager, &ConnectionManager::startSearchDevices, Qt::QueuedConnection);
+        SignalRecorder searches(m_manager, &ConnectionManager::startSearchDevices, Qt::QueuedConnection);
         device(sn)->updateNetworkConfiguration("198.18.0.77", 16, "198.18.0.1", false);
         QVERIFY(emu.waitForEvent(sn, "tcp", "network-applied"));
         QElapsedTimer since;
@@ -343,7 +342,7 @@ private slots:
         QVERIFY2(emu.start(), qPrintable(emu.errorString()));
         QVERIFY(search(emu));
         QVERIFY(login(emu, sn, "old"));
-        queue->addAction(new ChangePasswordAction(std::make_tuple(emu.address(sn), QString("old"), QString("n3w"))));
+        m_queue->addAction(new ChangePasswordAction(std::make_tuple(emu.address(sn), QString("old"), QString("n3w"))));
         QVERIFY(emu.waitForEvent(sn, "tcp", "password-changed"));
         QCOMPARE(emu.state(sn).at(0).toObject().value("password_md5").toString().toUtf8(), md5Hex("n3w"));
     }
@@ -360,8 +359,8 @@ private slots:
             QVERIFY(login(emu, sn, sn));
             hosts << emu.address(sn);
         }
-        SignalRecorder searches(manager, &ConnectionManager::startSearchDevices, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(manager, "rebootDevice", Qt::QueuedConnection, Q_ARG(QVector<QString>, hosts));
+        SignalRecorder searches(m_manager, &ConnectionManager::startSearchDevices, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_manager, "rebootDevice", Qt::QueuedConnection, Q_ARG(QVector<QString>, hosts));
         for (const QString& sn : emu.serials())
             QVERIFY(emu.waitForEvent(sn, "tcp", "reboot-accepted"));
         for (const QString& sn : emu.serials()) {
@@ -396,9 +395,9 @@ private slots:
         // As before its network configuration arrived.
         device(b)->setUdpControlPort(0);
 
-        SignalRecorder notes(manager, &ConnectionManager::notification, Qt::QueuedConnection);
+        SignalRecorder notes(m_manager, &ConnectionManager::notification, Qt::QueuedConnection);
         const QByteArray packet = QByteArray::fromHex("7279353132010300ff");
-        queue->addAction(new ControlDeviceAction({device(a), device(b), device(c)}, packet));
+        m_queue->addAction(new ControlDeviceAction({device(a), device(b), device(c)}, packet));
         QVERIFY(emu.waitForEvent(a, "control", "packet"));
         QVERIFY(emu.waitForEvent(b, "control", "packet"));
         for (const QString& sn : {a, b}) {
@@ -428,15 +427,15 @@ private slots:
         QVector<QByteArray> contents;
         const QString config = makeConfiguration(3, 200 * 1024, &contents);
         device(sn)->foundDevice()->newConfiguration = config;
-        const QStringList tempBefore = QDir(privateTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList tempBefore = QDir(m_privateTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QVERIFY(!tempBefore.contains("config.ini"));
-        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
-        SignalRecorder sent(manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
-        SignalRecorder progress(manager, &ConnectionManager::ftpTransferProgress, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection,
-                                  Q_ARG(DeviceAction*, new SendAction(device(sn))));
+        SignalRecorder finished(m_manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder sent(m_manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
+        SignalRecorder progress(m_manager, &ConnectionManager::ftpTransferProgress, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, new SendAction(device(sn))));
         QVERIFY(finished.wait(20000));
-        QCOMPARE(finished[0], (QVariantList{sn, true, QString()}));
+        QCOMPARE(finished[0], (QVariantList {sn, true, QString()}));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0][0].toBool(), true);
         QVERIFY(!progress.isEmpty());
@@ -465,13 +464,13 @@ private slots:
         QVERIFY(lastStore < finishing[0].value("seq").toInt());
         // The pause between the announcement and the FTP connection.
         QVERIFY2(ftpConnect[0].value("t").toDouble() - starting[0].value("t").toDouble() >= 0.095,
-                 qPrintable(QString::number(ftpConnect[0].value("t").toDouble() - starting[0].value("t").toDouble())));
+            qPrintable(QString::number(ftpConnect[0].value("t").toDouble() - starting[0].value("t").toDouble())));
         const QDir home(emu.homeDir(sn));
         for (int i = 0; i < contents.size(); ++i)
-            QCOMPARE(readAll(home.filePath(QStringLiteral("c%1-clip%2.mp4").arg(configs).arg(i))), contents[i]);
+            QCOMPARE(readAll(home.filePath(QStringLiteral("c%1-clip%2.mp4").arg(m_configs).arg(i))), contents[i]);
         QVERIFY(readAll(home.filePath("config.ini")).contains("devname="));
         // config.ini was written into a folder of this transfer, not under a fixed name, and is gone with it.
-        QCOMPARE(QDir(privateTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), tempBefore);
+        QCOMPARE(QDir(m_privateTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), tempBefore);
         expectNoMore(finished, 1);
         QCOMPARE(sent.size(), 1);
     }
@@ -490,17 +489,17 @@ private slots:
         record.newConfiguration = "UNSELECTED";
         record.newLabel = "Foyer east";
         record.newDmx = 300;
-        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
-        SignalRecorder sent(manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
-        queue->addAction(new SendAction(device(sn)));
+        SignalRecorder finished(m_manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder sent(m_manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
+        m_queue->addAction(new SendAction(device(sn)));
         QVERIFY(finished.wait(10000));
-        QCOMPARE(finished[0], (QVariantList{sn, true, QString()}));
+        QCOMPARE(finished[0], (QVariantList {sn, true, QString()}));
         QCOMPARE(sent.size(), 1);
         QVERIFY(emu.waitForEvent(sn, "tcp", "set-label"));
         const auto label = emu.events(sn, "tcp", "set-label");
         QCOMPARE(label.size(), 1);
         QCOMPARE(label[0].value("hex").toString().toUtf8(),
-                 (QByteArray::fromHex("022c00") + "Foyer east" + QByteArray(23, '\0')).toHex());
+            (QByteArray::fromHex("022c00") + "Foyer east" + QByteArray(23, '\0')).toHex());
         QCOMPARE(emu.events(sn, "ftp", "connect").size(), 0);
         QCOMPARE(emu.events(sn, "tcp", "upload-starting").size(), 0);
         expectNoMore(finished, 1);
@@ -517,7 +516,7 @@ private slots:
         QVERIFY2(emu.start(), qPrintable(emu.errorString()));
         QVERIFY(search(emu));
         QVERIFY(login(emu, sn, "pw"));
-        const QString image = media.filePath("holiday.jpg");
+        const QString image = m_media.filePath("holiday.jpg");
         const QByteArray bytes = pattern(50000, 3);
         {
             QFile f(image);
@@ -525,12 +524,12 @@ private slots:
             f.write(bytes);
         }
         device(sn)->backgroundFiles()->setPath(image);
-        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
-        SignalRecorder sent(manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(queue, "addAction", Qt::QueuedConnection,
-                                  Q_ARG(DeviceAction*, new SendBackgroundAction(device(sn))));
+        SignalRecorder finished(m_manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder sent(m_manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_queue, "addAction", Qt::QueuedConnection, Q_ARG(DeviceAction*, new SendBackgroundAction(device(sn))));
         QVERIFY(finished.wait(15000));
-        QCOMPARE(finished[0], (QVariantList{sn, true, QString()}));
+        QCOMPARE(finished[0], (QVariantList {sn, true, QString()}));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(readAll(QDir(emu.homeDir(sn)).filePath("SKINDEFAULT.jpg")), bytes);
         QCOMPARE(emu.events(sn, "tcp", "upload-finished").size(), 1);
@@ -561,24 +560,24 @@ private slots:
         QTemporaryDir outer;
         const QString target = outer.filePath("downloads");
         QVERIFY(QDir().mkpath(target));
-        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
-        SignalRecorder configs(manager, &ConnectionManager::configDownloaded, Qt::QueuedConnection);
+        SignalRecorder finished(m_manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder configs(m_manager, &ConnectionManager::configDownloaded, Qt::QueuedConnection);
         for (const QString& sn : {a, b, a}) {
             device(sn)->files()->setPath(target);
             const int before = finished.size();
-            queue->addAction(new ReceiveAction(emu.address(sn)));
+            m_queue->addAction(new ReceiveAction(emu.address(sn)));
             QTRY_COMPARE_WITH_TIMEOUT(finished.size(), before + 1, 15000);
-            QCOMPARE(finished.last(), (QVariantList{sn, true, QString()}));
+            QCOMPARE(finished.last(), (QVariantList {sn, true, QString()}));
         }
         QCOMPARE(configs.size(), 3);
-        QCOMPARE(configs[0], (QVariantList{true, target + "/Stage/config.ini"}));
-        QCOMPARE(configs[1], (QVariantList{true, target + "/SN000082/config.ini"}));
-        QCOMPARE(configs[2], (QVariantList{true, target + "/Stage(1)/config.ini"}));
+        QCOMPARE(configs[0], (QVariantList {true, target + "/Stage/config.ini"}));
+        QCOMPARE(configs[1], (QVariantList {true, target + "/SN000082/config.ini"}));
+        QCOMPARE(configs[2], (QVariantList {true, target + "/Stage(1)/config.ini"}));
         QCOMPARE(readAll(target + "/Stage/a.mp4"), pattern(70000, 1));
         QCOMPARE(readAll(target + "/Stage/config.ini"), playerIni("Stage"));
         QCOMPARE(readAll(target + "/SN000082/config.ini"), playerIni("x"));
         // Nothing beside the chosen folder.
-        QCOMPARE(QDir(outer.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"downloads"});
+        QCOMPARE(QDir(outer.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList {"downloads"});
         expectNoMore(finished, 3);
     }
 
@@ -589,9 +588,9 @@ private slots:
         PlayerEmulator emu;
         const int rejecting = 5;
         const QStringList serials = eightPlayers(emu, "SNP1", [](int i, PlayerEmulator::Player& p) {
-            p.ftpRate = 2e6;  // slow players, as in the field: the transfers overlap
+            p.ftpRate = 2e6; // slow players, as in the field: the transfers overlap
             if (i == rejecting)
-                p.faults = QJsonObject{{"reject_uploads", true}};
+                p.faults = QJsonObject {{"reject_uploads", true}};
         });
         QCOMPARE(serials.size(), 8);
         QMap<QString, int> configOf;
@@ -599,22 +598,22 @@ private slots:
         for (const QString& sn : serials) {
             QVector<QByteArray> contents;
             device(sn)->foundDevice()->newConfiguration = makeConfiguration(2, 300 * 1024, &contents);
-            configOf.insert(sn, configs);
+            configOf.insert(sn, m_configs);
             contentsOf.insert(sn, contents);
         }
-        manager->setParallelTransfers(4);
-        QCOMPARE(manager->parallelTransfers(), 4);
-        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
-        SignalRecorder sent(manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
-        SignalRecorder progress(manager, &ConnectionManager::transferProgress, Qt::QueuedConnection);
+        m_manager->setParallelTransfers(4);
+        QCOMPARE(m_manager->parallelTransfers(), 4);
+        SignalRecorder finished(m_manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder sent(m_manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
+        SignalRecorder progress(m_manager, &ConnectionManager::transferProgress, Qt::QueuedConnection);
         for (const QString& sn : serials)
-            queue->addAction(new SendAction(device(sn)));
+            m_queue->addAction(new SendAction(device(sn)));
         QVERIFY(finished.waitFor(8, 30000));
 
         QMap<QString, QVariantList> outcomes;
         for (int i = 0; i < finished.size(); ++i)
             outcomes.insert(finished[i][0].toString(), finished[i]);
-        QCOMPARE(outcomes.keys(), serials);  // one each, for every player
+        QCOMPARE(outcomes.keys(), serials); // one each, for every player
         for (int i = 0; i < 8; ++i) {
             const QVariantList& outcome = outcomes.value(serials[i]);
             QCOMPARE(outcome[1].toBool(), i != rejecting);
@@ -640,8 +639,8 @@ private slots:
                 QVERIFY2(from < c.value("seq").toInt() && c.value("seq").toInt() < to, qPrintable(sn));
             }
             const int n = configOf.value(sn);
-            const QStringList own{"config.ini", QStringLiteral("c%1-clip0.mp4").arg(n),
-                                  QStringLiteral("c%1-clip1.mp4").arg(n)};
+            const QStringList own {
+                "config.ini", QStringLiteral("c%1-clip0.mp4").arg(n), QStringLiteral("c%1-clip1.mp4").arg(n)};
             QCOMPARE(stored, own);
             const QDir home(emu.homeDir(sn));
             QStringList there = home.entryList(QDir::Files);
@@ -661,7 +660,8 @@ private slots:
                     total = progress[i][2].toLongLong();
                 }
             }
-            QVERIFY2(total >= 2 * 300 * 1024 && done == total, qPrintable(QStringLiteral("%1 %2 %3").arg(sn).arg(done).arg(total)));
+            QVERIFY2(total >= 2 * 300 * 1024 && done == total,
+                qPrintable(QStringLiteral("%1 %2 %3").arg(sn).arg(done).arg(total)));
         }
         QCOMPARE(mostAtOnce(emu, serials), 4);
         expectNoMore(finished, 8);
@@ -689,12 +689,12 @@ private slots:
             device(sn)->foundDevice()->newConfiguration = config;
         setTimeouts(1500, 1500, 3000);
         emu.setFaults(serials[0], {{"no_answer", true}});
-        manager->setParallelTransfers(4);
-        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        m_manager->setParallelTransfers(4);
+        SignalRecorder finished(m_manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
         QElapsedTimer clock;
         clock.start();
         for (const QString& sn : serials)
-            queue->addAction(new SendAction(device(sn)));
+            m_queue->addAction(new SendAction(device(sn)));
         QVERIFY(finished.waitFor(4, 20000));
         QVERIFY2(clock.elapsed() < 20000, "bounded time");
         QMap<QString, QVariantList> outcomes;
@@ -704,7 +704,7 @@ private slots:
         QCOMPARE(outcomes.value(serials[0])[1].toBool(), false);
         QVERIFY(!outcomes.value(serials[0])[2].toString().isEmpty());
         for (const QString& sn : serials.mid(1)) {
-            QCOMPARE(outcomes.value(sn), (QVariantList{sn, true, QString()}));
+            QCOMPARE(outcomes.value(sn), (QVariantList {sn, true, QString()}));
             QCOMPARE(emu.events(sn, "tcp", "upload-accepted").size(), 1);
         }
         expectNoMore(finished, 4);
@@ -733,16 +733,18 @@ private slots:
             QVERIFY(login(emu, sn, "pw"));
             device(sn)->files()->setPath(target.path());
         }
-        manager->setParallelTransfers(4);
+        m_manager->setParallelTransfers(4);
         SignalRecorder ends(this);
-        ends.record(manager, &ConnectionManager::configDownloaded,
-                    [](bool ok, QString path) { return QStringLiteral("config %1 %2").arg(ok).arg(path); },
-                    Qt::QueuedConnection);
-        ends.record(manager, &ConnectionManager::transferFinished,
-                    [](QString sn, bool ok, QString) { return QStringLiteral("end %1 %2").arg(sn).arg(ok); },
-                    Qt::QueuedConnection);
+        ends.record(
+            m_manager, &ConnectionManager::configDownloaded,
+            [](bool ok, QString path) { return QStringLiteral("config %1 %2").arg(ok).arg(path); },
+            Qt::QueuedConnection);
+        ends.record(
+            m_manager, &ConnectionManager::transferFinished,
+            [](QString sn, bool ok, QString) { return QStringLiteral("end %1 %2").arg(sn).arg(ok); },
+            Qt::QueuedConnection);
         for (const QString& sn : serials)
-            queue->addAction(new ReceiveAction(emu.address(sn)));
+            m_queue->addAction(new ReceiveAction(emu.address(sn)));
         QVERIFY(ends.waitFor(8, 20000));
         QStringList names;
         for (int i = 0; i < 8; i += 2) {
@@ -752,11 +754,11 @@ private slots:
             QCOMPARE(ends.lines()[i], QStringLiteral("config 1 %1/Stage %2/config.ini").arg(target.path()).arg(n));
             names << QStringLiteral("Stage %1").arg(n);
             const QDir folder(target.filePath(names.last()));
-            QCOMPARE(folder.entryList(QDir::Files), (QStringList{QStringLiteral("clip%1.mp4").arg(n), "config.ini"}));
+            QCOMPARE(folder.entryList(QDir::Files), (QStringList {QStringLiteral("clip%1.mp4").arg(n), "config.ini"}));
             QCOMPARE(readAll(folder.filePath(QStringLiteral("clip%1.mp4").arg(n))), pattern(400000, char(n)));
         }
         names.sort();
-        QCOMPARE(names, (QStringList{"Stage 0", "Stage 1", "Stage 2", "Stage 3"}));
+        QCOMPARE(names, (QStringList {"Stage 0", "Stage 1", "Stage 2", "Stage 3"}));
         QCOMPARE(mostAtOnceDownloading(emu, serials), 4);
     }
 
@@ -765,17 +767,15 @@ private slots:
     void cancelWithFourRunning()
     {
         PlayerEmulator emu;
-        const QStringList serials = eightPlayers(emu, "SNP2", [](int, PlayerEmulator::Player& p) {
-            p.ftpRate = 1e6;
-        });
+        const QStringList serials = eightPlayers(emu, "SNP2", [](int, PlayerEmulator::Player& p) { p.ftpRate = 1e6; });
         QCOMPARE(serials.size(), 8);
         const QString config = makeConfiguration(1, 4 * 1024 * 1024);
         for (const QString& sn : serials)
             device(sn)->foundDevice()->newConfiguration = config;
-        manager->setParallelTransfers(4);
-        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        m_manager->setParallelTransfers(4);
+        SignalRecorder finished(m_manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
         for (const QString& sn : serials)
-            queue->addAction(new SendAction(device(sn)));
+            m_queue->addAction(new SendAction(device(sn)));
         auto storing = [&] {
             int count = 0;
             for (const QString& sn : serials) {
@@ -789,7 +789,7 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        QMetaObject::invokeMethod(manager, "abortTransfer", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_manager, "abortTransfer", Qt::QueuedConnection);
         QVERIFY(finished.waitFor(8, 5000));
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QSet<QString> ended;
@@ -815,7 +815,7 @@ private slots:
         // Nothing is left over: the next transfers run as usual.
         for (const QString& sn : serials.mid(0, 2)) {
             device(sn)->foundDevice()->newConfiguration = "UNSELECTED";
-            queue->addAction(new SendAction(device(sn)));
+            m_queue->addAction(new SendAction(device(sn)));
         }
         QVERIFY(finished.waitFor(10, 10000));
         QCOMPARE(finished[8][1].toBool(), true);
@@ -826,15 +826,23 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("plain") << "Stage left" << "Stage left";
-        QTest::newRow("parent") << ".." << "SN1";
-        QTest::newRow("current") << "." << "SN1";
-        QTest::newRow("dots") << "..." << "SN1";
-        QTest::newRow("escape") << "../escaped" << "SN1";
-        QTest::newRow("backslash") << "..\\x" << "SN1";
-        QTest::newRow("absolute") << "/etc" << "SN1";
+        QTest::newRow("plain") << "Stage left"
+                               << "Stage left";
+        QTest::newRow("parent") << ".."
+                                << "SN1";
+        QTest::newRow("current") << "."
+                                 << "SN1";
+        QTest::newRow("dots") << "..."
+                              << "SN1";
+        QTest::newRow("escape") << "../escaped"
+                                << "SN1";
+        QTest::newRow("backslash") << "..\\x"
+                                   << "SN1";
+        QTest::newRow("absolute") << "/etc"
+                                  << "SN1";
         QTest::newRow("control") << QString("a\nb") << "SN1";
-        QTest::newRow("empty") << "" << "SN1";
+        QTest::newRow("empty") << ""
+                               << "SN1";
         QTest::newRow("Polish") << QString::fromUtf8("Scena główna") << QString::fromUtf8("Scena główna");
     }
     void downloadFolderNames()
@@ -881,18 +889,18 @@ private slots:
         setTimeouts(1500, 1500, 3000);
 
         const bool download = kind == "noconfig" || kind == "downloaddrop";
-        const QString config = makeConfiguration(2, kind == "dropped" || kind == "search" || kind == "cancel"
-                                                     ? 4 * 1024 * 1024 : 10000);
+        const QString config
+            = makeConfiguration(2, kind == "dropped" || kind == "search" || kind == "cancel" ? 4 * 1024 * 1024 : 10000);
         Device* d = device(sn);
         d->foundDevice()->newConfiguration = config;
-        const QString downloads = media.filePath(kind);
+        const QString downloads = m_media.filePath(kind);
         QVERIFY(QDir().mkpath(downloads));
         d->files()->setPath(downloads);
         if (kind == "unreachable") {
             // A record for an address nobody holds.
             d = new Device("Ghost", "Ghost", "SN000099", "198.18.0.250");
             d->foundDevice()->newConfiguration = config;
-            QMetaObject::invokeMethod(devices, "addNewDevice", Q_ARG(Device*, d));
+            QMetaObject::invokeMethod(m_devices, "addNewDevice", Q_ARG(Device*, d));
         }
         const QString expectSn = d->sn();
         if (kind == "silent")
@@ -911,21 +919,21 @@ private slots:
         if (kind == "search" || kind == "cancel")
             emu.setFaults(sn, {{"slow_answer", 0.3}});
 
-        SignalRecorder finished(manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
-        SignalRecorder sent(manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
-        SignalRecorder configs(manager, &ConnectionManager::configDownloaded, Qt::QueuedConnection);
+        SignalRecorder finished(m_manager, &ConnectionManager::transferFinished, Qt::QueuedConnection);
+        SignalRecorder sent(m_manager, &ConnectionManager::fileSent, Qt::QueuedConnection);
+        SignalRecorder configs(m_manager, &ConnectionManager::configDownloaded, Qt::QueuedConnection);
         QElapsedTimer elapsed;
         elapsed.start();
         if (download)
-            queue->addAction(new ReceiveAction(d->ip()));
+            m_queue->addAction(new ReceiveAction(d->ip()));
         else
-            queue->addAction(new SendAction(d));
+            m_queue->addAction(new SendAction(d));
         if (kind == "search" || kind == "cancel") {
-            QVERIFY(emu.waitForEvent(sn, "ftp", "file-received"));  // part-way
+            QVERIFY(emu.waitForEvent(sn, "ftp", "file-received")); // part-way
             if (kind == "search")
-                QMetaObject::invokeMethod(manager, "searchDevices", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(m_manager, "searchDevices", Qt::QueuedConnection);
             else
-                QMetaObject::invokeMethod(manager, "abortTransfer", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(m_manager, "abortTransfer", Qt::QueuedConnection);
         }
         QVERIFY(finished.wait(20000));
         QVERIFY2(elapsed.elapsed() < 20000, "bounded time");
@@ -963,9 +971,9 @@ private slots:
             return;
         setTimeouts(5000, 15000, 30000);
         d->foundDevice()->newConfiguration = "UNSELECTED";
-        queue->addAction(new SendAction(d));
+        m_queue->addAction(new SendAction(d));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
-        QCOMPARE(finished[1], (QVariantList{expectSn, true, QString()}));
+        QCOMPARE(finished[1], (QVariantList {expectSn, true, QString()}));
     }
 };
 

@@ -16,19 +16,22 @@ QStringList login()
 // One download; an empty size text answers SIZE with 550. data: "data ..." steps.
 QStringList getSteps(const QString& name, const QString& size, const QStringList& data)
 {
-    QStringList s{"<TYPE I", ">200 ok", "<SIZE " + name,
-                  size.isEmpty() ? QStringLiteral(">550 Could not get file size.") : ">213 " + size, "<PASV", "pasv",
-                  "accept", "<RETR " + name, ">150 Opening BINARY mode data connection"};
-    s << data << "dclose" << ">226 Transfer complete";
+    QStringList s {"<TYPE I", ">200 ok", "<SIZE " + name,
+        size.isEmpty() ? QStringLiteral(">550 Could not get file size.") : ">213 " + size, "<PASV", "pasv", "accept",
+        "<RETR " + name, ">150 Opening BINARY mode data connection"};
+    s << data << "dclose"
+      << ">226 Transfer complete";
     return s;
 }
 
 QStringList putSteps(const QString& name, const QString& storReply = QString())
 {
-    QStringList s{"<TYPE I", ">200 ok", "<PASV", "pasv", "accept", "<ALLO", ">202 ok", "<STOR " + name};
+    QStringList s {"<TYPE I", ">200 ok", "<PASV", "pasv", "accept", "<ALLO", ">202 ok", "<STOR " + name};
     if (!storReply.isEmpty())
         return s << storReply;
-    return s << ">150 Ok to send data" << "dread" << ">226 Transfer complete";
+    return s << ">150 Ok to send data"
+             << "dread"
+             << ">226 Transfer complete";
 }
 
 QByteArray readFile(const QString& path)
@@ -43,10 +46,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
 }
-}
+} // namespace
 
-class TestFtpClient : public QObject
-{
+class TestFtpClient : public QObject {
     Q_OBJECT
 private slots:
     void twoEntryDownload();
@@ -68,8 +70,8 @@ public:
 
 void TestFtpClient::twoEntryDownload()
 {
-    FakeFtpServer server(login() + getSteps("clip1.mp4", "1000", {"data 1000"})
-                         + getSteps("config.ini", "5", {"data:[a]\r\n"}));
+    FakeFtpServer server(
+        login() + getSteps("clip1.mp4", "1000", {"data 1000"}) + getSteps("config.ini", "5", {"data:[a]\r\n"}));
     QTemporaryDir dir;
     FtpClient client;
     client.setPort(server.port());
@@ -114,9 +116,9 @@ void TestFtpClient::emptySetCompletesAtOnce()
 
 void TestFtpClient::progressSharesOfThreeFiles()
 {
-    const QStringList halves{"data 500", "wait 100", "data 500"};
-    FakeFtpServer server(login() + getSteps("a", "1000", halves) + getSteps("b", "1000", halves)
-                         + getSteps("c", "1000", halves));
+    const QStringList halves {"data 500", "wait 100", "data 500"};
+    FakeFtpServer server(
+        login() + getSteps("a", "1000", halves) + getSteps("b", "1000", halves) + getSteps("c", "1000", halves));
     QTemporaryDir dir;
     FtpClient client;
     client.setPort(server.port());
@@ -139,7 +141,7 @@ void TestFtpClient::unsizedAndEmptyDownloads()
 {
     // No size told, one file empty: the ends come from the server's completion replies.
     FakeFtpServer server(login() + getSteps("unsized.mp4", "", {"data 20000"}) + getSteps("empty.bin", "0", {})
-                         + getSteps("config.ini", "", {}));
+        + getSteps("config.ini", "", {}));
     QTemporaryDir dir;
     FtpClient client;
     client.setPort(server.port());
@@ -184,10 +186,10 @@ void TestFtpClient::refusedNames()
     QCOMPARE(downloaded.first().at(0).toBool(), false);
     QCOMPARE(downloaded.first().at(1).toString(), QString());
     QCOMPARE(uploaded.count(), 0);
-    QTest::qWait(100);  // a connection that should not be made gets its chance
+    QTest::qWait(100); // a connection that should not be made gets its chance
     QCOMPARE(server.connections(), 0);
     QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"download"});
+    QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {"download"});
 }
 
 void TestFtpClient::failureInTheRunningDirection_data()
@@ -198,14 +200,14 @@ void TestFtpClient::failureInTheRunningDirection_data()
     QTest::newRow("upload, last file refused") << true << login() + sendA + putSteps("config.ini", ">553 No space");
     QTest::newRow("upload, first file refused") << true << login() + putSteps("a.mp4", ">553 No space");
     QTest::newRow("upload, login refused")
-        << true << QStringList{">220 hi", "<USER ry512", ">331 pw", "<PASS t7qhw", ">530 Login incorrect."};
-    QTest::newRow("download, last file missing")
-        << false << login() + getSteps("a.mp4", "4", {"data:abcd"})
-               + QStringList{"<TYPE I", ">200 ok", "<SIZE config.ini", ">550 No such file", "<PASV", "pasv", "accept",
-                             "<RETR config.ini", ">550 No such file"};
-    QTest::newRow("download, cut off by 426")
-        << false << login() + getSteps("a.mp4", "40000", {"data 1000"}).mid(0, 10)
-               + QStringList{"dclose", ">426 Transfer aborted"};
+        << true << QStringList {">220 hi", "<USER ry512", ">331 pw", "<PASS t7qhw", ">530 Login incorrect."};
+    QTest::newRow("download, last file missing") << false
+                                                 << login() + getSteps("a.mp4", "4", {"data:abcd"})
+            + QStringList {"<TYPE I", ">200 ok", "<SIZE config.ini", ">550 No such file", "<PASV", "pasv", "accept",
+                "<RETR config.ini", ">550 No such file"};
+    QTest::newRow("download, cut off by 426") << false
+                                              << login() + getSteps("a.mp4", "40000", {"data 1000"}).mid(0, 10)
+            + QStringList {"dclose", ">426 Transfer aborted"};
 }
 
 void TestFtpClient::failureInTheRunningDirection()
@@ -265,8 +267,7 @@ void TestFtpClient::fullDiskLeavesNoPartialFile()
     QFile filler(dir.path() + "/filler");
     QVERIFY(filler.open(QIODevice::WriteOnly));
     const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
+    while (filler.write(block) == block.size() && filler.flush()) { }
     filler.close();
 
     FakeFtpServer server(login() + getSteps("a.mp4", "5000", {"data 5000"}));
@@ -281,7 +282,7 @@ void TestFtpClient::fullDiskLeavesNoPartialFile()
 
 int main(int argc, char** argv)
 {
-    const QString why = PrivateMounts::enter();  // before any thread exists
+    const QString why = PrivateMounts::enter(); // before any thread exists
     QCoreApplication app(argc, argv);
     TestFtpClient test;
     test.mountsWhy = why;

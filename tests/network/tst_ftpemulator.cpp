@@ -15,12 +15,12 @@ QByteArray bytes(int n, int seed)
     return out;
 }
 
-const QString polishName = QString::fromUtf8("\xc5\x81\xc3\xb3" "d\xc5\xba.mp4");
-}
+const QString polishName = QString::fromUtf8("\xc5\x81\xc3\xb3"
+                                             "d\xc5\xba.mp4");
+} // namespace
 
 // The file transfer client against emulated players on their own FTP port 21.
-class TestFtpEmulator : public QObject
-{
+class TestFtpEmulator : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -90,7 +90,7 @@ void TestFtpEmulator::droppedTransfer()
     PlayerEmulator emu;
     PlayerEmulator::Player p;
     p.files.insert("big.mp4", bytes(400000, 3));
-    p.faults = QJsonObject{{"ftp_drop_after", 50000}};
+    p.faults = QJsonObject {{"ftp_drop_after", 50000}};
     const QString sn = emu.addPlayer(p);
     QVERIFY2(emu.start(), qPrintable(emu.errorString()));
     const QString host = emu.address(sn);
@@ -113,7 +113,7 @@ void TestFtpEmulator::droppedTransfer()
     QCOMPARE(expected.first(), QList<QVariant>({false, upload ? host : QString()}));
     QCOMPARE((upload ? downloaded : uploaded).count(), 0);
     if (!upload)
-        QVERIFY(!QFile::exists(dir.filePath("big.mp4")));  // no cut-off file left as if whole
+        QVERIFY(!QFile::exists(dir.filePath("big.mp4"))); // no cut-off file left as if whole
 }
 
 QTEST_GUILESS_MAIN(TestFtpEmulator)

@@ -5,8 +5,7 @@
 #include <QtTest>
 
 // 100 MiB each way: far more than any buffer, so every block boundary and the streaming are exercised.
-class TestFtpLarge : public QObject
-{
+class TestFtpLarge : public QObject {
     Q_OBJECT
 private slots:
     void hundredMebibytes_data();

@@ -11,20 +11,16 @@
 namespace {
 // 0 bytes, 1 byte, one block, one block and a byte, around the chunks the data passes through, more
 // chunks than are ever queued at once, and a name in Polish letters.
-const QList<QPair<QString, qint64>> setFiles{{"empty.bin", 0},
-                                             {"one.bin", 1},
-                                             {"block.bin", 16384},
-                                             {"block1.bin", 16385},
-                                             {"chunkless1.bin", 262143},
-                                             {"chunk.bin", 262144},
-                                             {"chunk1.bin", 262145},
-                                             {"chunks.bin", 4 * 262144 + 3},
-                                             {QString::fromUtf8("\xc5\x81\xc3\xb3" "d\xc5\xba \xc5\xbc\xc3\xb3\xc5\x82w.mp4"), 70001}};
-}
+const QList<QPair<QString, qint64>> setFiles {{"empty.bin", 0}, {"one.bin", 1}, {"block.bin", 16384},
+    {"block1.bin", 16385}, {"chunkless1.bin", 262143}, {"chunk.bin", 262144}, {"chunk1.bin", 262145},
+    {"chunks.bin", 4 * 262144 + 3},
+    {QString::fromUtf8("\xc5\x81\xc3\xb3"
+                       "d\xc5\xba \xc5\xbc\xc3\xb3\xc5\x82w.mp4"),
+        70001}};
+} // namespace
 
 // A source that has its data only bit by bit, like a pipe: pieces of odd sizes on a timer, then the end.
-class TrickleDevice : public QIODevice
-{
+class TrickleDevice : public QIODevice {
     Q_OBJECT
 public:
     explicit TrickleDevice(QByteArray data)
@@ -66,8 +62,7 @@ private:
     QTimer m_timer;
 };
 
-class TestFtpServers : public QObject
-{
+class TestFtpServers : public QObject {
     Q_OBJECT
 private slots:
     void transferSets_data();
@@ -131,8 +126,8 @@ void TestFtpServers::transferSets()
         QCOMPARE(downloaded.first(), QList<QVariant>({true, back.path()}));
     } else {
         QList<int> codes;
-        QVERIFY2(FtpTestFiles::roundTripWithQFtp(server, names, local.path(), back.path(), &why, &codes),
-                 qPrintable(why));
+        QVERIFY2(
+            FtpTestFiles::roundTripWithQFtp(server, names, local.path(), back.path(), &why, &codes), qPrintable(why));
         for (const QString& n : names)
             QCOMPARE(FtpTestFiles::digest(server.storeDir() + "/" + n), FtpTestFiles::digest(local.filePath(n)));
         if (address.contains(':'))
@@ -183,7 +178,7 @@ void TestFtpServers::uploadFromSequentialSource()
         QSKIP(qPrintable(server.name() + QStringLiteral(" cannot run: ") + why));
     QByteArray data(1024 * 1024 + 777, Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
-        data[i] = char((uint(i) * 7919u) >> 5);  // unsigned: the product passes INT_MAX
+        data[i] = char((uint(i) * 7919u) >> 5); // unsigned: the product passes INT_MAX
     TrickleDevice source(data);
     QFtp ftp;
     QSignalSpy done(&ftp, &QFtp::done);

@@ -45,10 +45,9 @@ void showNotifications(TcpClient* c)
 {
     NotificationCatcher::watch(c);
 }
-}
+} // namespace
 
-class TestNetworkE2e : public QObject
-{
+class TestNetworkE2e : public QObject {
     Q_OBJECT
 
 private slots:
@@ -75,8 +74,8 @@ private slots:
         stage.dmx = 7;
         emu.addPlayer(stage);
         PlayerEmulator::Player full;
-        full.name = "ABCDEFGHIJKLMNOP";  // 16 bytes: no NUL on the wire
-        full.serial = "12345678";         // 8 bytes: no NUL either
+        full.name = "ABCDEFGHIJKLMNOP"; // 16 bytes: no NUL on the wire
+        full.serial = "12345678"; // 8 bytes: no NUL either
         full.dmx = 255;
         emu.addPlayer(full);
         PlayerEmulator::Player low;
@@ -90,13 +89,13 @@ private slots:
         UdpSocket listener;
         QMap<QByteArray, Found> found;
         connect(&listener, &UdpSocket::discoverReceived, this,
-                [&found](QByteArray name, QByteArray sn, uint8_t dmx, QString ip) {
-                    Found& f = found[sn];
-                    f.name = name;
-                    f.dmx = dmx;
-                    f.ip = ip;
-                    ++f.replies;
-                });
+            [&found](QByteArray name, QByteArray sn, uint8_t dmx, QString ip) {
+                Found& f = found[sn];
+                f.name = name;
+                f.dmx = dmx;
+                f.ip = ip;
+                ++f.replies;
+            });
         DiscoverySender sender;
         QVERIFY(sender.send() >= 1);
         const QStringList serials = emu.serials();
@@ -184,7 +183,8 @@ private slots:
 
         QTRY_COMPARE(catcher.count(), 3);
         QCOMPARE(catcher.boxes()[0].text, QStringLiteral("Successfully logged in device (serial number): SN000001"));
-        QCOMPARE(catcher.boxes()[1].text, QStringLiteral("Successfully changed password for device (serial number): SN000001"));
+        QCOMPARE(catcher.boxes()[1].text,
+            QStringLiteral("Successfully changed password for device (serial number): SN000001"));
         QCOMPARE(catcher.boxes()[2].text, QStringLiteral("Successfully reboot device (serial number): SN000001"));
     }
 
@@ -203,13 +203,13 @@ private slots:
         TcpClientLog rec(&client, TcpClientLog::BaseNamesSorted);
         showNotifications(&client);
         client.connectToHost(host);
-        client.sendDatagram(code(0x04));  // not logged in
+        client.sendDatagram(code(0x04)); // not logged in
         client.sendDatagram(loginCommand("wrong"));
         QTRY_COMPARE(rec.lines(), QStringList {"login failed SN000002"});
         QTRY_COMPARE(catcher.count(), 2);
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Configurator unauthorized"));
         QCOMPARE(catcher.boxes()[1].text,
-                 QStringLiteral("Cannot logged in device (serial number) SN000002: wrong password"));
+            QStringLiteral("Cannot logged in device (serial number) SN000002: wrong password"));
         QVERIFY(emu.waitForEvent(sn, "tcp", "login-refused"));
     }
 
@@ -229,7 +229,7 @@ private slots:
         // Queued back to back, as the login loop and the reboot of the selection do.
         for (const QString& sn : serials) {
             client.connectToHost(emu.address(sn));
-            client.sendDatagram(loginCommand(sn));  // the default password is the serial number
+            client.sendDatagram(loginCommand(sn)); // the default password is the serial number
         }
         for (const QString& sn : serials) {
             client.connectToHost(emu.address(sn));
@@ -239,7 +239,9 @@ private slots:
         QStringList expected;
         for (const QString& sn : serials)
             expected << "login ok " + sn;
-        expected << "search" << "search" << "search";
+        expected << "search"
+                 << "search"
+                 << "search";
         QCOMPARE(rec.lines(), expected);
         for (const QString& sn : serials)
             QVERIFY2(emu.waitForEvent(sn, "player", "reboot-start"), qPrintable(sn));
@@ -250,7 +252,7 @@ private slots:
             QCOMPARE(emu.events(sn, "tcp", "unknown").size(), 0);
         }
         for (const QString& sn : serials)
-            QCOMPARE(emu.events(sn, "tcp", "connect").size(), 2);  // once for the login, once for the reboot
+            QCOMPARE(emu.events(sn, "tcp", "connect").size(), 2); // once for the login, once for the reboot
     }
 
     void joinedAndSplitReplies()
@@ -258,12 +260,12 @@ private slots:
         PlayerEmulator emu;
         PlayerEmulator::Player split;
         split.serial = "SPLIT001";
-        split.faults = QJsonObject{{"split_reply", true}};
+        split.faults = QJsonObject {{"split_reply", true}};
         emu.addPlayer(split);
         PlayerEmulator::Player joined;
         joined.serial = "JOIN0001";
         joined.udpPort = 7001;
-        joined.faults = QJsonObject{{"extra_reply", "netconf"}};
+        joined.faults = QJsonObject {{"extra_reply", "netconf"}};
         emu.addPlayer(joined);
         QVERIFY2(emu.start(), qPrintable(emu.errorString()));
 
@@ -288,11 +290,11 @@ private slots:
         PlayerEmulator emu;
         PlayerEmulator::Player refusing;
         refusing.serial = "REFUSE01";
-        refusing.faults = QJsonObject{{"refuse_tcp", true}};
+        refusing.faults = QJsonObject {{"refuse_tcp", true}};
         emu.addPlayer(refusing);
         PlayerEmulator::Player silent;
         silent.serial = "SILENT01";
-        silent.faults = QJsonObject{{"no_answer", true}};
+        silent.faults = QJsonObject {{"no_answer", true}};
         emu.addPlayer(silent);
         PlayerEmulator::Player fine;
         fine.serial = "FINE0001";
@@ -321,9 +323,12 @@ private slots:
         QTRY_COMPARE(catcher.count(), 4);
         const auto& boxes = catcher.boxes();
         QCOMPARE(boxes[0].title, QStringLiteral("Connection error"));
-        QCOMPARE(boxes[0].text, QString("Cannot connect to device %1: Connection refused").arg(emu.address("REFUSE01")));
-        QVERIFY2(boxes[1].text.startsWith(QString("Cannot connect to device %1: ").arg(nobody)), qPrintable(boxes[1].text));
-        QCOMPARE(boxes[2].text, QString("Cannot connect to device %1: The device did not answer").arg(emu.address("SILENT01")));
+        QCOMPARE(
+            boxes[0].text, QString("Cannot connect to device %1: Connection refused").arg(emu.address("REFUSE01")));
+        QVERIFY2(
+            boxes[1].text.startsWith(QString("Cannot connect to device %1: ").arg(nobody)), qPrintable(boxes[1].text));
+        QCOMPARE(boxes[2].text,
+            QString("Cannot connect to device %1: The device did not answer").arg(emu.address("SILENT01")));
         QCOMPARE(boxes[3].title, QStringLiteral("Login successful"));
         QCOMPARE(emu.events("SILENT01", "tcp", "login").size(), 1);
     }

@@ -10,10 +10,14 @@
 
 namespace {
 // A sink that takes a few bytes and then fails, like a full medium.
-class FullDevice : public QIODevice
-{
+class FullDevice : public QIODevice {
 public:
-    explicit FullDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    explicit FullDevice(qint64 room)
+        : m_room(room)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char*, qint64 len) override
@@ -25,6 +29,7 @@ protected:
         m_room -= len;
         return len;
     }
+
 private:
     qint64 m_room;
 };
@@ -38,18 +43,17 @@ QStringList loginSteps()
 QStringList getSteps()
 {
     return {"<TYPE I", ">200 Type set", "<SIZE f", ">213 5", "<PASV", "pasv", "accept", "<RETR f",
-            ">150 Opening data connection", "data:hello", "dclose", ">226 Transfer complete"};
+        ">150 Opening data connection", "data:hello", "dclose", ">226 Transfer complete"};
 }
 
 QStringList putSteps(const QString& allo = QStringLiteral(">202 No storage allocation necessary"))
 {
-    return {"<TYPE I", ">200 Type set", "<PASV", "pasv", "accept", "<ALLO", allo, "<STOR f",
-            ">150 Ok to send data", "dread", ">226 Transfer complete"};
+    return {"<TYPE I", ">200 Type set", "<PASV", "pasv", "accept", "<ALLO", allo, "<STOR f", ">150 Ok to send data",
+        "dread", ">226 Transfer complete"};
 }
-}
+} // namespace
 
-class TestQFtp : public QObject
-{
+class TestQFtp : public QObject {
     Q_OBJECT
 private slots:
     void scenarios_data();
@@ -89,44 +93,46 @@ void TestQFtp::scenarios_data()
         return s;
     };
 
-    QTest::newRow("plain download") << login + get << "get" << false << false << QString() << hello << qint64(5) << 5000;
+    QTest::newRow("plain download") << login + get << "get" << false << false << QString() << hello << qint64(5)
+                                    << 5000;
     QTest::newRow("three-line 230 after PASS")
-        << QStringList{">220 fake", "<USER u", ">331 pw", "<PASS p", "=230-Welcome\r\n230-second line\r\n230 end\r\n"} + get
+        << QStringList {">220 fake", "<USER u", ">331 pw", "<PASS p", "=230-Welcome\r\n230-second line\r\n230 end\r\n"}
+            + get
         << "get" << false << false << QString() << hello << qint64(5) << 5000;
     QTest::newRow("230 to USER skips PASS")
-        << QStringList{">220 fake", "<USER u", "=230-No password here\r\n230 in\r\n"} + get
-        << "get" << false << false << QString() << hello << qint64(5) << 5000;
+        << QStringList {">220 fake", "<USER u", "=230-No password here\r\n230 in\r\n"} + get << "get" << false << false
+        << QString() << hello << qint64(5) << 5000;
     QTest::newRow("reply split across reads")
-        << QStringList{"=22", "wait 50", "=0 fake\r\n", "<USER u", "=331 Pass", "wait 50", "=word\r\n", "<PASS p",
-                       "=230-a\r\n", "wait 50", "=more\r\n23", "wait 50", "=0 end\r\n"} + get
+        << QStringList {"=22", "wait 50", "=0 fake\r\n", "<USER u", "=331 Pass", "wait 50", "=word\r\n", "<PASS p",
+               "=230-a\r\n", "wait 50", "=more\r\n23", "wait 50", "=0 end\r\n"}
+            + get
         << "get" << false << false << QString() << hello << qint64(5) << 5000;
-    QTest::newRow("two replies in one read")
-        << login + QStringList{"<TYPE I", "=200 ok\r\n213 5\r\n", "<SIZE f", "<PASV", "pasv", "accept", "<RETR f",
-                               "=150 go\r\n", "data:hello", "dclose", ">226 done"}
-        << "get" << false << false << QString() << hello << qint64(5) << 5000;
+    QTest::newRow("two replies in one read") << login
+            + QStringList {"<TYPE I", "=200 ok\r\n213 5\r\n", "<SIZE f", "<PASV", "pasv", "accept", "<RETR f",
+                "=150 go\r\n", "data:hello", "dclose", ">226 done"}
+                                             << "get" << false << false << QString() << hello << qint64(5) << 5000;
     QTest::newRow("226 before the data connection closes")
         << login + get.mid(0, 8)
-               + QStringList{">150 go", "data 3000", ">226 Transfer complete", "wait 200", "data 3000", "dclose"}
+            + QStringList {">150 go", "data 3000", ">226 Transfer complete", "wait 200", "data 3000", "dclose"}
         << "get" << false << false << QString() << FakeFtpServer::pattern(6000) << qint64(5) << 5000;
-    QTest::newRow("SIZE answered 550")
-        << login + replaced(get, ">213 5", {">550 SIZE not allowed in ASCII mode"}) << "get" << false << false
-        << QString() << hello << qint64(0) << 5000;
-    QTest::newRow("125 instead of 150")
-        << login + replaced(get, ">150 Opening data connection", {">125 Data connection already open"}) << "get"
-        << false << false << QString() << hello << qint64(5) << 5000;
-    QTest::newRow("425 without data")
-        << login + get.mid(0, 8) + QStringList{">425 Can't open data connection"} << "get" << false << true
-        << "Can't open data connection" << QByteArray() << qint64(-1) << 5000;
-    QTest::newRow("426 without data")
-        << login + get.mid(0, 8) + QStringList{">150 go", "dclose", ">426 Connection closed; transfer aborted"} << "get"
-        << false << true << "transfer aborted" << QByteArray() << qint64(-1) << 5000;
-    QTest::newRow("PASV reply with a foreign address")
-        << login + replaced(get, "pasv", {"pasv 10,99,0,1"}) << "get" << false << false << QString() << hello
-        << qint64(5) << 5000;
+    QTest::newRow("SIZE answered 550") << login + replaced(get, ">213 5", {">550 SIZE not allowed in ASCII mode"})
+                                       << "get" << false << false << QString() << hello << qint64(0) << 5000;
+    QTest::newRow("125 instead of 150") << login
+            + replaced(get, ">150 Opening data connection", {">125 Data connection already open"})
+                                        << "get" << false << false << QString() << hello << qint64(5) << 5000;
+    QTest::newRow("425 without data") << login + get.mid(0, 8) + QStringList {">425 Can't open data connection"}
+                                      << "get" << false << true << "Can't open data connection" << QByteArray()
+                                      << qint64(-1) << 5000;
+    QTest::newRow("426 without data") << login + get.mid(0, 8)
+            + QStringList {">150 go", "dclose", ">426 Connection closed; transfer aborted"}
+                                      << "get" << false << true << "transfer aborted" << QByteArray() << qint64(-1)
+                                      << 5000;
+    QTest::newRow("PASV reply with a foreign address") << login + replaced(get, "pasv", {"pasv 10,99,0,1"}) << "get"
+                                                       << false << false << QString() << hello << qint64(5) << 5000;
     // Each 227 number is one byte: a larger one must not wrap into some other port.
     QTest::newRow("PASV port byte over 255")
-        << login + replaced(get, "pasv", {">227 Entering Passive Mode (198,18,0,2,412,64)"}).mid(0, 6) << "get"
-        << false << true << "out of range" << QByteArray() << qint64(-1) << 5000;
+        << login + replaced(get, "pasv", {">227 Entering Passive Mode (198,18,0,2,412,64)"}).mid(0, 6) << "get" << false
+        << true << "out of range" << QByteArray() << qint64(-1) << 5000;
     QTest::newRow("PASV address byte over 255")
         << login + replaced(get, "pasv", {">227 Entering Passive Mode (127,0,0,256,4,1)"}).mid(0, 6) << "get" << false
         << true << "out of range" << QByteArray() << qint64(-1) << 5000;
@@ -142,41 +148,41 @@ void TestQFtp::scenarios_data()
     QTest::newRow("PASV with a seventh number")
         << login + replaced(get, "pasv", {"pasv=227 Mode (127,0,0,1,{p1},{p2},9)"}) << "get" << false << false
         << QString() << hello << qint64(5) << 5000;
-    QTest::newRow("EPSV on IPv6")
-        << login + replaced(get, "<PASV", {"<EPSV"}).replaceInStrings(QRegularExpression("^pasv$"), "epsv") << "get"
-        << true << false << QString() << hello << qint64(5) << 5000;
+    QTest::newRow("EPSV on IPv6") << login
+            + replaced(get, "<PASV", {"<EPSV"}).replaceInStrings(QRegularExpression("^pasv$"), "epsv")
+                                  << "get" << true << false << QString() << hello << qint64(5) << 5000;
     QTest::newRow("EPSV refused, then PASV")
         << login + replaced(get, "<PASV", {"<EPSV", ">500 EPSV not understood", "<PASV"}) << "get" << true << false
         << QString() << hello << qint64(5) << 5000;
-    QTest::newRow("bad reply line")
-        << login + QStringList{"<TYPE I", ">hello there"} << "get" << false << true << "Invalid reply"
-        << QByteArray() << qint64(-1) << 5000;
+    QTest::newRow("bad reply line") << login + QStringList {"<TYPE I", ">hello there"} << "get" << false << true
+                                    << "Invalid reply" << QByteArray() << qint64(-1) << 5000;
     // A server that never ends its reply must not hold the client (and its memory) for ever.
     QTest::newRow("reply line without end")
-        << login + QStringList{"<TYPE I", "=200 " + QString(200000, QLatin1Char('x'))} << "get" << false << true
+        << login + QStringList {"<TYPE I", "=200 " + QString(200000, QLatin1Char('x'))} << "get" << false << true
         << "Invalid reply" << QByteArray() << qint64(-1) << 5000;
     QTest::newRow("multi-line reply without end")
-        << login + QStringList{"<TYPE I", "=200-start\r\n" + QString("200-" + QString(100, QLatin1Char('y')) + "\r\n").repeated(2000)}
+        << login
+            + QStringList {"<TYPE I",
+                "=200-start\r\n" + QString("200-" + QString(100, QLatin1Char('y')) + "\r\n").repeated(2000)}
         << "get" << false << true << "Invalid reply" << QByteArray() << qint64(-1) << 5000;
-    QTest::newRow("silence until the time-out")
-        << login + QStringList{"<TYPE I"} << "get" << false << true << "did not answer" << QByteArray() << qint64(-1)
-        << 300;
-    QTest::newRow("silence during the data")
-        << login + get.mid(0, 9) + QStringList{"data 100"} << "get" << false << true << "did not answer"
-        << QByteArray() << qint64(-1) << 300;
+    QTest::newRow("silence until the time-out") << login + QStringList {"<TYPE I"} << "get" << false << true
+                                                << "did not answer" << QByteArray() << qint64(-1) << 300;
+    QTest::newRow("silence during the data") << login + get.mid(0, 9) + QStringList {"data 100"} << "get" << false
+                                             << true << "did not answer" << QByteArray() << qint64(-1) << 300;
     QTest::newRow("421 in the middle of a transfer")
-        << login + get.mid(0, 9) + QStringList{"data 1000", ">421 Service closing control connection"} << "get"
+        << login + get.mid(0, 9) + QStringList {"data 1000", ">421 Service closing control connection"} << "get"
         << false << true << "Service closing" << QByteArray() << qint64(-1) << 5000;
     QTest::newRow("control connection closed during a transfer")
-        << login + get.mid(0, 9) + QStringList{"data 1000", "close"} << "get" << false << true << "closed by the server"
-        << QByteArray() << qint64(-1) << 5000;
-    QTest::newRow("login refused")
-        << QStringList{">220 fake", "<USER u", ">331 pw", "<PASS p", ">530 Login incorrect."} << "get" << false
-        << true << "Login failed:\nLogin incorrect." << QByteArray() << qint64(-1) << 5000;
-    QTest::newRow("421 greeting") << QStringList{">421 Too many users"} << "get" << false << true << "Too many users"
+        << login + get.mid(0, 9) + QStringList {"data 1000", "close"} << "get" << false << true
+        << "closed by the server" << QByteArray() << qint64(-1) << 5000;
+    QTest::newRow("login refused") << QStringList {">220 fake", "<USER u", ">331 pw", "<PASS p",
+        ">530 Login incorrect."} << "get"
+                                   << false << true << "Login failed:\nLogin incorrect." << QByteArray() << qint64(-1)
+                                   << 5000;
+    QTest::newRow("421 greeting") << QStringList {">421 Too many users"} << "get" << false << true << "Too many users"
                                   << QByteArray() << qint64(-1) << 5000;
-    QTest::newRow("upload from a device") << login + putSteps() << "put" << false << false << QString() << payload
-                                          << qint64(payload.size()) << 5000;
+    QTest::newRow("upload from a device")
+        << login + putSteps() << "put" << false << false << QString() << payload << qint64(payload.size()) << 5000;
     QTest::newRow("upload, ALLO refused") << login + putSteps(">500 ALLO not understood") << "put" << false << false
                                           << QString() << payload << qint64(payload.size()) << 5000;
     QTest::newRow("upload of bytes") << login + putSteps() << "putdata" << false << false << QString() << payload
@@ -185,14 +191,15 @@ void TestQFtp::scenarios_data()
                                        << QByteArray() << qint64(0) << 5000;
     // The server's size tells a cut-off download from a whole one, whatever the completion reply says.
     QTest::newRow("download cut short, then 226")
-        << login + replaced(get, ">213 5", {">213 10000"}).mid(0, 9) + QStringList{"data 3000", "dclose", ">226 Transfer complete"}
+        << login + replaced(get, ">213 5", {">213 10000"}).mid(0, 9)
+            + QStringList {"data 3000", "dclose", ">226 Transfer complete"}
         << "get" << false << true << "closed before the whole file arrived" << QByteArray() << qint64(-1) << 5000;
     QTest::newRow("upload cut short, then 226")
-        << login + putSteps().mid(0, 9) + QStringList{"wait 10", "dabort", ">226 Transfer complete"} << "putbig" << false
-        << true << "closed before the whole file was sent" << QByteArray() << qint64(-1) << 5000;
-    QTest::newRow("upload refused")
-        << login + putSteps().mid(0, 8) + QStringList{">553 Could not create file."} << "put" << false << true
-        << "Uploading file failed:\nCould not create file." << QByteArray() << qint64(-1) << 5000;
+        << login + putSteps().mid(0, 9) + QStringList {"wait 10", "dabort", ">226 Transfer complete"} << "putbig"
+        << false << true << "closed before the whole file was sent" << QByteArray() << qint64(-1) << 5000;
+    QTest::newRow("upload refused") << login + putSteps().mid(0, 8) + QStringList {">553 Could not create file."}
+                                    << "put" << false << true << "Uploading file failed:\nCould not create file."
+                                    << QByteArray() << qint64(-1) << 5000;
 }
 
 void TestQFtp::scenarios()
@@ -267,8 +274,8 @@ void TestQFtp::scenarios()
 
 void TestQFtp::multiLineReply()
 {
-    FakeFtpServer server({">220 fake", "<USER u", ">331 pw", "<PASS p",
-                          "=230-Welcome\r\n230-second line\r\n230 end\r\n"});
+    FakeFtpServer server(
+        {">220 fake", "<USER u", ">331 pw", "<PASS p", "=230-Welcome\r\n230-second line\r\n230 end\r\n"});
     QFtp ftp;
     auto* pi = ftp.findChild<QFtpPI*>();
     QVERIFY(pi);
@@ -291,8 +298,12 @@ void TestQFtp::replyDecoding_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("text");
-    QTest::newRow("UTF-8") << "raw:230 Witaj %C5%81%C3%B3d%C5%BA%0D%0A" << QString::fromUtf8("Witaj \xc5\x81\xc3\xb3" "d\xc5\xba");
-    QTest::newRow("Latin-1 fallback") << "raw:230 Caf%E9 %FCber%0D%0A" << QString::fromUtf8("Caf\xc3\xa9 \xc3\xbc" "ber");
+    QTest::newRow("UTF-8") << "raw:230 Witaj %C5%81%C3%B3d%C5%BA%0D%0A"
+                           << QString::fromUtf8("Witaj \xc5\x81\xc3\xb3"
+                                                "d\xc5\xba");
+    QTest::newRow("Latin-1 fallback") << "raw:230 Caf%E9 %FCber%0D%0A"
+                                      << QString::fromUtf8("Caf\xc3\xa9 \xc3\xbc"
+                                                           "ber");
 }
 
 void TestQFtp::replyDecoding()
@@ -312,41 +323,42 @@ void TestQFtp::replyDecoding()
 
 void TestQFtp::listing_data()
 {
-    QTest::addColumn<QStringList>("pieces");  // written on the data connection one after another
+    QTest::addColumn<QStringList>("pieces"); // written on the data connection one after another
     QTest::addColumn<QStringList>("names");
 
     const QString a = QStringLiteral("-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 a\r\n");
     const QString b = QStringLiteral("-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 b\r\n");
     QTest::newRow("last line without its line end")
-        << QStringList{"total 2\r\n-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 config.ini\r\n",
-                       "drwxr-xr-x 2 ftp ftp 4096 Jan 01  2024 my media"}
-        << QStringList{"config.ini", "my media"};
+        << QStringList {"total 2\r\n-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 config.ini\r\n",
+               "drwxr-xr-x 2 ftp ftp 4096 Jan 01  2024 my media"}
+        << QStringList {"config.ini", "my media"};
     QTest::newRow("a 1 MiB line between good ones")
-        << QStringList{a, "-rwxrwxrwx 1 u" + QString(1 << 20, QLatin1Char(' ')) + "x\r\n", b} << QStringList{"a", "b"};
-    QStringList trickle{a};
+        << QStringList {a, "-rwxrwxrwx 1 u" + QString(1 << 20, QLatin1Char(' ')) + "x\r\n", b}
+        << QStringList {"a", "b"};
+    QStringList trickle {a};
     const QString longLine = "-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 " + QString(20000, QLatin1Char('n')) + "\r\n";
     for (int i = 0; i < longLine.size(); i += 64)
         trickle << longLine.mid(i, 64);
     trickle << b;
-    QTest::newRow("a long line in small pieces") << trickle << QStringList{"a", "b"};
+    QTest::newRow("a long line in small pieces") << trickle << QStringList {"a", "b"};
     QTest::newRow("a long last line without its line end")
-        << QStringList{a, longLine.left(longLine.size() - 2)} << QStringList{"a"};
+        << QStringList {a, longLine.left(longLine.size() - 2)} << QStringList {"a"};
     const QString head = QStringLiteral("-rw-r--r-- 1 ftp ftp 5 Jan 01  2024 ");
     const QString longest = head + QString(QFtpDTP::MaxListLineLength - head.size() - 2, QLatin1Char('m')) + "\r\n";
-    QTest::newRow("the longest line, in two pieces")
-        << QStringList{longest.left(5000), longest.mid(5000), b}
-        << QStringList{QString(QFtpDTP::MaxListLineLength - head.size() - 2, QLatin1Char('m')), "b"};
+    QTest::newRow("the longest line, in two pieces") << QStringList {longest.left(5000), longest.mid(5000),
+        b} << QStringList {QString(QFtpDTP::MaxListLineLength - head.size() - 2, QLatin1Char('m')), "b"};
 }
 
 void TestQFtp::listing()
 {
     QFETCH(QStringList, pieces);
     QFETCH(QStringList, names);
-    QStringList script = loginSteps() + QStringList{"<TYPE A", ">200 ok", "<PASV", "pasv", "accept", "<LIST",
-                                                    ">150 Here it comes"};
+    QStringList script
+        = loginSteps() + QStringList {"<TYPE A", ">200 ok", "<PASV", "pasv", "accept", "<LIST", ">150 Here it comes"};
     for (const QString& piece : pieces)
         script << "data:" + piece;
-    script << "dclose" << ">226 Directory send OK.";
+    script << "dclose"
+           << ">226 Directory send OK.";
     FakeFtpServer server(script);
     QFtp ftp;
     QSignalSpy entries(&ftp, &QFtp::listInfo);
@@ -377,8 +389,7 @@ void TestQFtp::abortDuringDownload()
     QStringList second = getSteps().replaceInStrings(QStringLiteral(" f"), QStringLiteral(" g"));
     second.replaceInStrings(QStringLiteral("data:hello"), QStringLiteral("data:world"));
     FakeFtpServer server(loginSteps() + getSteps().mid(0, 9)
-                         + QStringList{"data 2000", "<ABOR", ">426 Connection closed; transfer aborted", abortReply}
-                         + second);
+        + QStringList {"data 2000", "<ABOR", ">426 Connection closed; transfer aborted", abortReply} + second);
     QFtp ftp;
     ftp.setTimeout(5000);
     QByteArray first, again;
@@ -408,9 +419,9 @@ void TestQFtp::localWriteFailure()
 {
     QStringList second = getSteps().replaceInStrings(QStringLiteral(" f"), QStringLiteral(" g"));
     FakeFtpServer server(loginSteps() + getSteps().mid(0, 9)
-                         + QStringList{"data 100000", "<ABOR", ">426 Connection closed; transfer aborted",
-                                       ">226 ABOR command successful"}
-                         + second);
+        + QStringList {"data 100000", "<ABOR", ">426 Connection closed; transfer aborted",
+            ">226 ABOR command successful"}
+        + second);
     QFtp ftp;
     ftp.setTimeout(5000);
     FullDevice full(1000);

@@ -28,8 +28,8 @@ QByteArray refusal(quint8 st)
     return QByteArray(1, 0x01) + char(st);
 }
 
-QByteArray netcfg(const QByteArray& ip, const QByteArray& gw, quint8 mask, quint8 dhcp, const QByteArray& sn,
-                  quint16 port)
+QByteArray netcfg(
+    const QByteArray& ip, const QByteArray& gw, quint8 mask, quint8 dhcp, const QByteArray& sn, quint16 port)
 {
     QByteArray b(1, 0x02);
     b += char(ip.size()) + ip + char(gw.size()) + gw + char(mask) + char(dhcp) + serial8(sn);
@@ -71,25 +71,47 @@ void answer(QTcpSocket* s, const QByteArray& got)
 {
     for (int i = 0; i < got.size();) {
         switch (got.at(i)) {
-        case 0x01: s->write(status(0x01)); i += 35; break;
-        case 0x02: i += 36; break;
-        case 0x04: s->write(netcfg("127.0.0.1", "127.0.0.254", 8, 0, "SN0001", 5000)); i += 1; break;
-        case 0x06: s->write(status(0x04)); i += 65; break;
-        case 0x07: s->write(fileList({})); i += 1; break;
-        case 0x08: s->write(status(0x05)); i += 1; break;
-        case 0x09: s->write(status(0x07)); i += 1; break;
-        default: i += 1; break;
+        case 0x01:
+            s->write(status(0x01));
+            i += 35;
+            break;
+        case 0x02:
+            i += 36;
+            break;
+        case 0x04:
+            s->write(netcfg("127.0.0.1", "127.0.0.254", 8, 0, "SN0001", 5000));
+            i += 1;
+            break;
+        case 0x06:
+            s->write(status(0x04));
+            i += 65;
+            break;
+        case 0x07:
+            s->write(fileList({}));
+            i += 1;
+            break;
+        case 0x08:
+            s->write(status(0x05));
+            i += 1;
+            break;
+        case 0x09:
+            s->write(status(0x07));
+            i += 1;
+            break;
+        default:
+            i += 1;
+            break;
         }
     }
 }
 
 // One end of a command connection on a loopback address, recording what arrives and answering
 // like a player unless told otherwise.
-class Peer : public QObject
-{
+class Peer : public QObject {
 public:
     Peer(const QString& peerName, QStringList& eventLog)
-        : name(peerName), events(eventLog)
+        : name(peerName)
+        , events(eventLog)
     {
         connect(&server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = server.nextPendingConnection()) {
@@ -127,10 +149,9 @@ public:
     std::function<void(QTcpSocket*, const QByteArray&)> onData = answer;
 };
 
-}
+} // namespace
 
-class TestTcpClient : public QObject
-{
+class TestTcpClient : public QObject {
     Q_OBJECT
 
 private slots:
@@ -180,55 +201,68 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
 
         const QString sn = "SN0001";
-        QTest::newRow("login accepted") << status(0x01) << QStringList{"login ok SN0001"}
-            << QStringList{"I|Login successful|Successfully logged in device (serial number): SN0001"};
-        QTest::newRow("login refused") << status(0x0A) << QStringList{"login failed SN0001"}
-            << QStringList{"E|Login failed|Cannot logged in device (serial number) SN0001: wrong password"};
-        QTest::newRow("network applied") << status(0x03) << QStringList{"search"}
-            << QStringList{"I|Network settings set|Successfully set Network configuration in device (serial number): SN0001"};
-        QTest::newRow("password changed") << status(0x04) << QStringList{}
-            << QStringList{"I|Password changed|Successfully changed password for device (serial number): SN0001"};
-        QTest::newRow("password not changed") << status(0x0B) << QStringList{}
-            << QStringList{"E|Password changed|Cannot changed password for device (serial number) SN0001: wrong password"};
-        QTest::newRow("reboot") << status(0x05) << QStringList{"search"}
-            << QStringList{"I|Reboot device|Successfully reboot device (serial number): SN0001"};
-        QTest::newRow("files accepted") << status(0x07) << QStringList{"fileSent 1"} << QStringList{};
-        QTest::newRow("files rejected") << status(0x08) << QStringList{"fileSent 0"} << QStringList{};
-        QTest::newRow("unknown status") << status(0x09) << QStringList{} << QStringList{};
-        QTest::newRow("serial of 8 bytes without NUL") << status(0x01, "ABCDEFGH") << QStringList{"login ok ABCDEFGH"}
-            << QStringList{"I|Login successful|Successfully logged in device (serial number): ABCDEFGH"};
+        QTest::newRow("login accepted")
+            << status(0x01) << QStringList {"login ok SN0001"}
+            << QStringList {"I|Login successful|Successfully logged in device (serial number): SN0001"};
+        QTest::newRow("login refused")
+            << status(0x0A) << QStringList {"login failed SN0001"}
+            << QStringList {"E|Login failed|Cannot logged in device (serial number) SN0001: wrong password"};
+        QTest::newRow("network applied")
+            << status(0x03) << QStringList {"search"}
+            << QStringList {
+                   "I|Network settings set|Successfully set Network configuration in device (serial number): SN0001"};
+        QTest::newRow("password changed")
+            << status(0x04) << QStringList {}
+            << QStringList {"I|Password changed|Successfully changed password for device (serial number): SN0001"};
+        QTest::newRow("password not changed")
+            << status(0x0B) << QStringList {}
+            << QStringList {
+                   "E|Password changed|Cannot changed password for device (serial number) SN0001: wrong password"};
+        QTest::newRow("reboot") << status(0x05) << QStringList {"search"}
+                                << QStringList {"I|Reboot device|Successfully reboot device (serial number): SN0001"};
+        QTest::newRow("files accepted") << status(0x07) << QStringList {"fileSent 1"} << QStringList {};
+        QTest::newRow("files rejected") << status(0x08) << QStringList {"fileSent 0"} << QStringList {};
+        QTest::newRow("unknown status") << status(0x09) << QStringList {} << QStringList {};
+        QTest::newRow("serial of 8 bytes without NUL")
+            << status(0x01, "ABCDEFGH") << QStringList {"login ok ABCDEFGH"}
+            << QStringList {"I|Login successful|Successfully logged in device (serial number): ABCDEFGH"};
         QTest::newRow("file list") << fileList({"/mnt/usb/a.mp4", "b.jpg"})
-            << QStringList{"files SN0001 [/mnt/usb/a.mp4|b.jpg]"} << QStringList{};
-        QTest::newRow("file list, empty") << fileList({}) << QStringList{"files SN0001 []"} << QStringList{};
-        QTest::newRow("file list, null and empty entries") << fileList({QByteArray(), QByteArray(""), "c"})
-            << QStringList{"files SN0001 [<null>|<empty>|c]"} << QStringList{};
-        QTest::newRow("unauthorised") << refusal(0x0C) << QStringList{}
-            << QStringList{"E|Configurator unauthorized|You are authorized to device! Please log in first."};
-        QTest::newRow("other refusal") << refusal(0x0A) << QStringList{} << QStringList{};
-        QTest::newRow("network configuration") << netcfg("192.168.1.50", "192.168.1.1", 24, 1, "SN0001", 5000)
-            << QStringList{"net SN0001 ip=192.168.1.50 gw=192.168.1.1 mask=24 dhcp=1 port=5000"} << QStringList{};
-        QTest::newRow("network configuration, IP length 0") << netcfg("", "10.1.1.1", 16, 0, "ABCDEFGH", 65535)
-            << QStringList{"net ABCDEFGH ip= gw=10.1.1.1 mask=16 dhcp=0 port=65535"} << QStringList{};
-        QTest::newRow("DHCP flag non-zero is true") << netcfg("1.2.3.4", "1.2.3.1", 8, 7, "S", 1)
-            << QStringList{"net S ip=1.2.3.4 gw=1.2.3.1 mask=8 dhcp=1 port=1"} << QStringList{};
+                                   << QStringList {"files SN0001 [/mnt/usb/a.mp4|b.jpg]"} << QStringList {};
+        QTest::newRow("file list, empty") << fileList({}) << QStringList {"files SN0001 []"} << QStringList {};
+        QTest::newRow("file list, null and empty entries")
+            << fileList({QByteArray(), QByteArray(""), "c"}) << QStringList {"files SN0001 [<null>|<empty>|c]"}
+            << QStringList {};
+        QTest::newRow("unauthorised")
+            << refusal(0x0C) << QStringList {}
+            << QStringList {"E|Configurator unauthorized|You are authorized to device! Please log in first."};
+        QTest::newRow("other refusal") << refusal(0x0A) << QStringList {} << QStringList {};
+        QTest::newRow("network configuration")
+            << netcfg("192.168.1.50", "192.168.1.1", 24, 1, "SN0001", 5000)
+            << QStringList {"net SN0001 ip=192.168.1.50 gw=192.168.1.1 mask=24 dhcp=1 port=5000"} << QStringList {};
+        QTest::newRow("network configuration, IP length 0")
+            << netcfg("", "10.1.1.1", 16, 0, "ABCDEFGH", 65535)
+            << QStringList {"net ABCDEFGH ip= gw=10.1.1.1 mask=16 dhcp=0 port=65535"} << QStringList {};
+        QTest::newRow("DHCP flag non-zero is true")
+            << netcfg("1.2.3.4", "1.2.3.1", 8, 7, "S", 1)
+            << QStringList {"net S ip=1.2.3.4 gw=1.2.3.1 mask=8 dhcp=1 port=1"} << QStringList {};
         QTest::newRow("joined: login and network configuration")
             << status(0x01) + netcfg("10.0.0.2", "10.0.0.1", 8, 0, "SN0001", 6000)
-            << QStringList{"login ok SN0001", "net SN0001 ip=10.0.0.2 gw=10.0.0.1 mask=8 dhcp=0 port=6000"}
-            << QStringList{"I|Login successful|Successfully logged in device (serial number): SN0001"};
+            << QStringList {"login ok SN0001", "net SN0001 ip=10.0.0.2 gw=10.0.0.1 mask=8 dhcp=0 port=6000"}
+            << QStringList {"I|Login successful|Successfully logged in device (serial number): SN0001"};
         QTest::newRow("joined: three, last one incomplete")
             << status(0x07) + refusal(0x0A) + status(0x08) + status(0x01).left(4)
-            << QStringList{"fileSent 1", "fileSent 0"} << QStringList{};
-        QTest::newRow("unknown class discards the rest") << QByteArray(1, 0x7F) + status(0x01)
-            << QStringList{} << QStringList{};
+            << QStringList {"fileSent 1", "fileSent 0"} << QStringList {};
+        QTest::newRow("unknown class discards the rest")
+            << QByteArray(1, 0x7F) + status(0x01) << QStringList {} << QStringList {};
         QTest::newRow("messages before an unknown class are handled")
-            << status(0x07) + QByteArray(1, 0x44) + status(0x01) << QStringList{"fileSent 1"} << QStringList{};
-        QTest::newRow("hostile count") << status(0x06) + be32(0xFFFFFFF0) + be32(1) + "a"
-            << QStringList{} << QStringList{};
-        QTest::newRow("hostile entry length") << status(0x06) + be32(2) + be32(1) + "a" + be32(0xFFFFFFF0) + "bc"
-            << QStringList{} << QStringList{};
-        QTest::newRow("hostile count after a good message") << status(0x05) + status(0x06) + be32(0x40000000)
-            << QStringList{"search"}
-            << QStringList{"I|Reboot device|Successfully reboot device (serial number): SN0001"};
+            << status(0x07) + QByteArray(1, 0x44) + status(0x01) << QStringList {"fileSent 1"} << QStringList {};
+        QTest::newRow("hostile count") << status(0x06) + be32(0xFFFFFFF0) + be32(1) + "a" << QStringList {}
+                                       << QStringList {};
+        QTest::newRow("hostile entry length")
+            << status(0x06) + be32(2) + be32(1) + "a" + be32(0xFFFFFFF0) + "bc" << QStringList {} << QStringList {};
+        QTest::newRow("hostile count after a good message")
+            << status(0x05) + status(0x06) + be32(0x40000000) << QStringList {"search"}
+            << QStringList {"I|Reboot device|Successfully reboot device (serial number): SN0001"};
     }
     void messages()
     {
@@ -253,7 +287,7 @@ private slots:
     // message behind it is read as its own), a refusal 2; only the known codes have an effect.
     void everyCode()
     {
-        const QMap<int, QStringList> results{
+        const QMap<int, QStringList> results {
             {0x01, {"I Login successful", "login ok SN0001"}},
             {0x03, {"I Network settings set", "search"}},
             {0x04, {"I Password changed"}},
@@ -269,15 +303,17 @@ private slots:
             rec.record(&client, &TcpClient::notification, [](bool error, const QString& title, const QString&) {
                 return (error ? QStringLiteral("E ") : QStringLiteral("I ")) + title;
             });
-            rec.record(&client, &TcpClient::unauthorized, [](const QString&) { return QStringLiteral("unauthorized"); });
-            if (code != 0x06) {  // a file list has more to it
+            rec.record(
+                &client, &TcpClient::unauthorized, [](const QString&) { return QStringLiteral("unauthorized"); });
+            if (code != 0x06) { // a file list has more to it
                 client.handleBytes(status(quint8(code)) + status(0x07));
-                QCOMPARE(rec.lines(), results.value(code) + QStringList{"fileSent 1"});
+                QCOMPARE(rec.lines(), results.value(code) + QStringList {"fileSent 1"});
                 rec.clear();
             }
             client.handleBytes(refusal(quint8(code)) + status(0x08));
-            QCOMPARE(rec.lines(), (code == 0x0C ? QStringList{"E Configurator unauthorized", "unauthorized"}
-                                                : QStringList{}) + QStringList{"fileSent 0"});
+            QCOMPARE(rec.lines(),
+                (code == 0x0C ? QStringList {"E Configurator unauthorized", "unauthorized"} : QStringList {})
+                    + QStringList {"fileSent 0"});
             if (code < 0x01 || code > 0x03)
                 QCOMPARE(TcpClient::messageLength(QByteArray(1, char(code)) + QByteArray(40, '\0')), -1);
         }
@@ -306,7 +342,7 @@ private slots:
             (QStringList {"fileSent 1", "net SN0002 ip=10.0.0.2 gw= mask=8 dhcp=1 port=80",
                 "files SN0003 [/a/x.mp4|" + QString(300, 'y') + "|<empty>]", "fileSent 0", "files SN0001 []",
                 "search"}));
-        QTRY_COMPARE(catcher.count(), 1);  // the information of status 0x03
+        QTRY_COMPARE(catcher.count(), 1); // the information of status 0x03
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Network settings set"));
     }
 
@@ -359,10 +395,10 @@ private slots:
         TcpClient client;
         QVector<int> sizes;
         connect(&client, &TcpClient::filesListReceived, this,
-                [&sizes](QByteArray, QVector<QByteArray> files) { sizes << files.size(); });
+            [&sizes](QByteArray, QVector<QByteArray> files) { sizes << files.size(); });
         for (int i = 0; i < bytes.size(); i += 64)
             client.handleBytes(bytes.mid(i, 64));
-        QCOMPARE(sizes, QVector<int>{count});
+        QCOMPARE(sizes, QVector<int> {count});
     }
 
     void droppedBufferDoesNotPoisonLaterReads()
@@ -371,7 +407,7 @@ private slots:
         TcpClientLog rec(&client);
         showNotifications(&client);
         client.handleBytes(status(0x06) + be32(0xFFFFFFFF));
-        client.handleBytes(QByteArray(100, 'z'));  // rest of the bogus list: starts with an unknown class
+        client.handleBytes(QByteArray(100, 'z')); // rest of the bogus list: starts with an unknown class
         client.handleBytes(status(0x07));
         QCOMPARE(rec.lines(), QStringList {"fileSent 1"});
     }
@@ -380,29 +416,29 @@ private slots:
 
     void init()
     {
-        events.clear();
-        peers.clear();
-        const QStringList hosts{"127.0.0.1", "127.0.0.2", "127.0.0.3"};
-        for (int attempt = 0; attempt < 20 && peers.isEmpty(); ++attempt) {
+        m_events.clear();
+        m_peers.clear();
+        const QStringList hosts {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
+        for (int attempt = 0; attempt < 20 && m_peers.isEmpty(); ++attempt) {
             QList<QSharedPointer<Peer>> made;
             quint16 p = 0;
             for (int i = 0; i < hosts.size(); ++i) {
-                auto peer = QSharedPointer<Peer>::create(QString(QChar('A' + i)), events);
+                auto peer = QSharedPointer<Peer>::create(QString(QChar('A' + i)), m_events);
                 if (!peer->server.listen(QHostAddress(hosts[i]), p))
                     break;
                 p = peer->server.serverPort();
                 made << peer;
             }
             if (made.size() == hosts.size()) {
-                peers = made;
-                port = p;
+                m_peers = made;
+                m_port = p;
             }
         }
-        QVERIFY2(!peers.isEmpty(), "no common free port on 127.0.0.1-3");
+        QVERIFY2(!m_peers.isEmpty(), "no common free port on 127.0.0.1-3");
     }
     void cleanup()
     {
-        peers.clear();
+        m_peers.clear();
         // Messages still queued must not reach the next test's catcher.
         QCoreApplication::sendPostedEvents();
     }
@@ -410,35 +446,35 @@ private slots:
     void sameHostReusesConnection()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("04"));
-        QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("04"));
+        QTRY_COMPARE(m_peers[0]->all(), QByteArray::fromHex("04"));
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("07"));
-        QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("0407"));
-        QCOMPARE(peers[0]->connections.size(), 1);
+        QTRY_COMPARE(m_peers[0]->all(), QByteArray::fromHex("0407"));
+        QCOMPARE(m_peers[0]->connections.size(), 1);
         QCOMPARE(client.currentHost(), QStringLiteral("127.0.0.1"));
     }
 
     void secondHostClosesFirst()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("04"));
-        QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("04"));
+        QTRY_COMPARE(m_peers[0]->all(), QByteArray::fromHex("04"));
         bool firstClosedBeforeSecondOpened = false;
-        peers[1]->onOpen = [&] {
-            QTcpSocket* a = peers[0]->connections.value(0);
-            firstClosedBeforeSecondOpened = a && (a->state() == QAbstractSocket::UnconnectedState
-                                                  || a->waitForDisconnected(2000));
+        m_peers[1]->onOpen = [&] {
+            QTcpSocket* a = m_peers[0]->connections.value(0);
+            firstClosedBeforeSecondOpened
+                = a && (a->state() == QAbstractSocket::UnconnectedState || a->waitForDisconnected(2000));
         };
         client.connectToHost("127.0.0.2");
         client.sendDatagram(QByteArray::fromHex("07"));
-        QTRY_COMPARE(peers[1]->all(), QByteArray::fromHex("07"));
+        QTRY_COMPARE(m_peers[1]->all(), QByteArray::fromHex("07"));
         QVERIFY(firstClosedBeforeSecondOpened);
-        QCOMPARE(peers[0]->connections.size(), 1);
+        QCOMPARE(m_peers[0]->connections.size(), 1);
     }
 
     // Logins to three players queued at once, as the login loop does: every answer arrives,
@@ -446,14 +482,14 @@ private slots:
     void answersArriveBeforeTheSwitch()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         TcpClientLog rec(&client);
         showNotifications(&client);
-        for (int i = 0; i < peers.size(); ++i) {
-            const QByteArray sn = "SN-" + peers[i]->name.toLatin1();
-            peers[i]->onData = [this, sn](QTcpSocket* s, const QByteArray&) {
+        for (int i = 0; i < m_peers.size(); ++i) {
+            const QByteArray sn = "SN-" + m_peers[i]->name.toLatin1();
+            m_peers[i]->onData = [this, sn](QTcpSocket* s, const QByteArray&) {
                 QTimer::singleShot(50, s, [this, s, sn] {
-                    events << "answered " + sn;
+                    m_events << "answered " + sn;
                     s->write(status(0x01, sn));
                 });
             };
@@ -464,27 +500,27 @@ private slots:
             client.sendDatagram(login);
         }
         QTRY_COMPARE(rec.lines(), (QStringList {"login ok SN-A", "login ok SN-B", "login ok SN-C"}));
-        QVERIFY(events.indexOf("answered SN-A") < events.indexOf("B open"));
-        QVERIFY(events.indexOf("answered SN-B") < events.indexOf("C open"));
+        QVERIFY(m_events.indexOf("answered SN-A") < m_events.indexOf("B open"));
+        QVERIFY(m_events.indexOf("answered SN-B") < m_events.indexOf("C open"));
     }
 
     // Three reboots in a row, posted before anything is connected: one 0x08 for each host.
     void rebootThreeHostsInARow()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
             client.connectToHost(host);
             client.sendDatagram(QByteArray::fromHex("08"));
         }
-        QTRY_COMPARE(peers[2]->all(), QByteArray::fromHex("08"));
-        for (const auto& peer : peers) {
+        QTRY_COMPARE(m_peers[2]->all(), QByteArray::fromHex("08"));
+        for (const auto& peer : m_peers) {
             QCOMPARE(peer->all(), QByteArray::fromHex("08"));
             QCOMPARE(peer->connections.size(), 1);
         }
-        const QStringList expectedOrder{"A open", "A got 08", "B open", "B got 08", "C open", "C got 08"};
+        const QStringList expectedOrder {"A open", "A got 08", "B open", "B got 08", "C open", "C got 08"};
         QStringList order;
-        for (const QString& e : qAsConst(events))
+        for (const QString& e : qAsConst(m_events))
             if (!e.endsWith("closed"))
                 order << e;
         QCOMPARE(order, expectedOrder);
@@ -493,7 +529,7 @@ private slots:
     void orderedQueueAcrossHosts()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         const QByteArray login = QByteArray(1, 0x01) + QByteArray(32, 'f') + QByteArray::fromHex("0018");
         client.connectToHost("127.0.0.1");
         client.sendDatagram(login);
@@ -502,42 +538,43 @@ private slots:
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("07"));
         client.sendDatagram(QByteArray::fromHex("0a"));
-        QTRY_COMPARE(peers[0]->connections.size(), 2);
-        QTRY_COMPARE(peers[0]->received.value(1), QByteArray::fromHex("070a"));
-        QCOMPARE(peers[0]->received[0], login);
-        QCOMPARE(peers[1]->all(), QByteArray::fromHex("04"));
-        QCOMPARE(peers[2]->connections.size(), 0);
+        QTRY_COMPARE(m_peers[0]->connections.size(), 2);
+        QTRY_COMPARE(m_peers[0]->received.value(1), QByteArray::fromHex("070a"));
+        QCOMPARE(m_peers[0]->received[0], login);
+        QCOMPARE(m_peers[1]->all(), QByteArray::fromHex("04"));
+        QCOMPARE(m_peers[2]->connections.size(), 0);
     }
 
     void refusedConnectionIsReportedAndQueueGoesOn()
     {
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         TcpClientLog rec(&client);
         showNotifications(&client);
-        client.connectToHost("127.0.0.4");  // nobody listens there
+        client.connectToHost("127.0.0.4"); // nobody listens there
         client.sendDatagram(QByteArray::fromHex("08"));
         client.sendDatagram(QByteArray::fromHex("04"));
         client.connectToHost("127.0.0.2");
         client.sendDatagram(QByteArray::fromHex("08"));
         QTRY_COMPARE(rec.lines(), (QStringList {"failed 127.0.0.4", "search"}));
-        QCOMPARE(peers[1]->all(), QByteArray::fromHex("08"));
+        QCOMPARE(m_peers[1]->all(), QByteArray::fromHex("08"));
         QTRY_COMPARE(catcher.count(), 2);
-        QCOMPARE(boxLines(catcher)[0], QStringLiteral("E|Connection error|Cannot connect to device 127.0.0.4: Connection refused"));
+        QCOMPARE(boxLines(catcher)[0],
+            QStringLiteral("E|Connection error|Cannot connect to device 127.0.0.4: Connection refused"));
     }
 
     void repliesArriveJoinedAndSplit()
     {
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         TcpClientLog rec(&client);
         showNotifications(&client);
         const QByteArray both = status(0x01) + netcfg("198.18.0.10", "198.18.0.1", 24, 0, "SN0001", 7000);
-        peers[0]->onData = [&](QTcpSocket* s, const QByteArray& got) {
+        m_peers[0]->onData = [&](QTcpSocket* s, const QByteArray& got) {
             if (got.startsWith('\x01')) {
-                s->write(both);  // one segment
+                s->write(both); // one segment
             } else if (got.startsWith('\x07')) {
                 const QByteArray list = fileList({"/x/config.ini", "/x/a.mp4"});
                 s->write(list.left(15));
@@ -560,25 +597,25 @@ private slots:
     {
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         TcpClientLog rec(&client);
         showNotifications(&client);
-        peers[0]->onData = [](QTcpSocket* s, const QByteArray& got) {
+        m_peers[0]->onData = [](QTcpSocket* s, const QByteArray& got) {
             if (got == QByteArray::fromHex("08")) {
                 s->write(status(0x05));
-                s->disconnectFromHost();  // a player going down for its reboot
+                s->disconnectFromHost(); // a player going down for its reboot
             }
         };
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("08"));
         QTRY_COMPARE(rec.lines(), QStringList {"search"});
-        QTRY_VERIFY(events.contains("A closed"));
+        QTRY_VERIFY(m_events.contains("A closed"));
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("04"));
-        QTRY_COMPARE(peers[0]->connections.size(), 2);
-        QTRY_COMPARE(peers[0]->received.value(1), QByteArray::fromHex("04"));
+        QTRY_COMPARE(m_peers[0]->connections.size(), 2);
+        QTRY_COMPARE(m_peers[0]->received.value(1), QByteArray::fromHex("04"));
         QCOMPARE(rec.lines(), QStringList {"search"});
-        QTRY_COMPARE(catcher.count(), 1);  // only the reboot information
+        QTRY_COMPARE(catcher.count(), 1); // only the reboot information
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Reboot device"));
     }
 
@@ -586,10 +623,10 @@ private slots:
     {
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         TcpClientLog rec(&client);
         showNotifications(&client);
-        peers[0]->onData = [](QTcpSocket* s, const QByteArray&) { s->abort(); };
+        m_peers[0]->onData = [](QTcpSocket* s, const QByteArray&) { s->abort(); };
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("04"));
         QTRY_COMPARE(rec.lines(), QStringList {"failed 127.0.0.1"});
@@ -602,27 +639,28 @@ private slots:
     {
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.setReplyTimeout(300);
         TcpClientLog rec(&client);
         showNotifications(&client);
-        peers[0]->onData = nullptr;
+        m_peers[0]->onData = nullptr;
         client.connectToHost("127.0.0.1");
-        client.sendDatagram(QByteArray::fromHex("0a"));  // no answer due
+        client.sendDatagram(QByteArray::fromHex("0a")); // no answer due
         client.sendDatagram(QByteArray::fromHex("04"));
         QTRY_COMPARE(rec.lines(), QStringList {"failed 127.0.0.1"});
         QTRY_COMPARE(catcher.count(), 1);
-        QCOMPARE(boxLines(catcher), QStringList{"E|Connection error|Cannot connect to device 127.0.0.1: The device did not answer"});
-        QTRY_VERIFY(events.contains("A closed"));
+        QCOMPARE(boxLines(catcher),
+            QStringList {"E|Connection error|Cannot connect to device 127.0.0.1: The device did not answer"});
+        QTRY_VERIFY(m_events.contains("A closed"));
     }
 
     // The reply time-out is a limit on silence: an answer that keeps arriving is waited for.
     void answerArrivingSlowly_data()
     {
-        QTest::addColumn<int>("pieces");  // sent of ten, 100 ms apart
+        QTest::addColumn<int>("pieces"); // sent of ten, 100 ms apart
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("whole answer, longer than the time-out in all") << 10 << QStringList{"files SN0001 [a|b|c]"};
-        QTest::newRow("half the answer, then silence") << 5 << QStringList{"failed 127.0.0.1"};
+        QTest::newRow("whole answer, longer than the time-out in all") << 10 << QStringList {"files SN0001 [a|b|c]"};
+        QTest::newRow("half the answer, then silence") << 5 << QStringList {"failed 127.0.0.1"};
     }
     void answerArrivingSlowly()
     {
@@ -630,7 +668,7 @@ private slots:
         QFETCH(QStringList, expected);
         NotificationCatcher catcher;
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.setReplyTimeout(400);
         TcpClientLog rec(&client);
         showNotifications(&client);
@@ -646,7 +684,7 @@ private slots:
             if (++sent >= pieces)
                 timer.stop();
         });
-        peers[0]->onData = [&](QTcpSocket* s, const QByteArray&) {
+        m_peers[0]->onData = [&](QTcpSocket* s, const QByteArray&) {
             player = s;
             timer.start();
         };
@@ -659,51 +697,51 @@ private slots:
     void answerEndsTheWait()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.setReplyTimeout(200);
         TcpClientLog rec(&client);
         showNotifications(&client);
-        peers[0]->onData = nullptr;
+        m_peers[0]->onData = nullptr;
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("0a"));
         QVERIFY(!client.awaitingReply());
         client.sendDatagram(QByteArray::fromHex("09"));
-        QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("0a09"));
+        QTRY_COMPARE(m_peers[0]->all(), QByteArray::fromHex("0a09"));
         QVERIFY(client.awaitingReply());
-        peers[0]->connections[0]->write(status(0x07));
+        m_peers[0]->connections[0]->write(status(0x07));
         QTRY_COMPARE(rec.lines(), QStringList {"fileSent 1"});
         QVERIFY(!client.awaitingReply());
-        QCOMPARE(peers[0]->connections.size(), 1);
+        QCOMPARE(m_peers[0]->connections.size(), 1);
     }
 
     void disconnectWaitsForQueuedBytes()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("08"));
         client.disconnectFromHost();
-        QCOMPARE(client.currentHost(), QStringLiteral("127.0.0.1"));  // still on its way
-        QTRY_COMPARE(peers[0]->all(), QByteArray::fromHex("08"));
+        QCOMPARE(client.currentHost(), QStringLiteral("127.0.0.1")); // still on its way
+        QTRY_COMPARE(m_peers[0]->all(), QByteArray::fromHex("08"));
         QTRY_COMPARE(client.currentHost(), QString());
-        QTRY_VERIFY(events.contains("A closed"));
-        client.sendDatagram(QByteArray::fromHex("04"));  // no host chosen: goes nowhere
+        QTRY_VERIFY(m_events.contains("A closed"));
+        client.sendDatagram(QByteArray::fromHex("04")); // no host chosen: goes nowhere
         client.connectToHost("127.0.0.1");
         client.sendDatagram(QByteArray::fromHex("07"));
-        QTRY_COMPARE(peers[0]->received.value(1), QByteArray::fromHex("07"));
+        QTRY_COMPARE(m_peers[0]->received.value(1), QByteArray::fromHex("07"));
     }
 
     // Each written command is confirmed with the host it went to; a refusal names its host.
     void writtenAndRefusedAreReported()
     {
         TcpClient client;
-        client.setPort(port);
+        client.setPort(m_port);
         QList<QPair<QString, int>> written;
         QStringList refused;
         connect(&client, &TcpClient::messageWritten, this,
-                [&written](QString host, quint8 code) { written << qMakePair(host, int(code)); });
+            [&written](QString host, quint8 code) { written << qMakePair(host, int(code)); });
         connect(&client, &TcpClient::unauthorized, this, [&refused](QString host) { refused << host; });
-        peers[1]->onData = [](QTcpSocket* s, const QByteArray& got) {
+        m_peers[1]->onData = [](QTcpSocket* s, const QByteArray& got) {
             if (got.startsWith('\x0a'))
                 s->write(refusal(0x0C));
         };
@@ -714,9 +752,9 @@ private slots:
         QTRY_COMPARE(written.size(), 2);
         QCOMPARE(written[0], qMakePair(QString("127.0.0.1"), 0x02));
         QCOMPARE(written[1], qMakePair(QString("127.0.0.2"), 0x0a));
-        QTRY_COMPARE(refused, QStringList{"127.0.0.2"});
-        QCOMPARE(peers[0]->all().size(), 36);
-        QCOMPARE(peers[1]->all(), QByteArray::fromHex("0a"));
+        QTRY_COMPARE(refused, QStringList {"127.0.0.2"});
+        QCOMPARE(m_peers[0]->all().size(), 36);
+        QCOMPARE(m_peers[1]->all(), QByteArray::fromHex("0a"));
     }
 
     // The client shows nothing itself: its messages come as one signal with the texts.
@@ -724,14 +762,18 @@ private slots:
     {
         TcpClient client;
         QList<QVariantList> notes;
-        connect(&client, &TcpClient::notification, this,
-                [&notes](bool error, QString title, QString text) { notes << QVariantList{error, title, text}; });
+        connect(&client, &TcpClient::notification, this, [&notes](bool error, QString title, QString text) {
+            notes << QVariantList {error, title, text};
+        });
         client.handleBytes(status(0x01, "SN7") + refusal(0x0C) + status(0x0B, "SN7"));
         QCOMPARE(notes.size(), 3);
-        QCOMPARE(notes[0], (QVariantList{false, "Login successful", "Successfully logged in device (serial number): SN7"}));
-        QCOMPARE(notes[1], (QVariantList{true, "Configurator unauthorized", "You are authorized to device! Please log in first."}));
-        QCOMPARE(notes[2], (QVariantList{true, "Password changed",
-                                         "Cannot changed password for device (serial number) SN7: wrong password"}));
+        QCOMPARE(
+            notes[0], (QVariantList {false, "Login successful", "Successfully logged in device (serial number): SN7"}));
+        QCOMPARE(notes[1],
+            (QVariantList {true, "Configurator unauthorized", "You are authorized to device! Please log in first."}));
+        QCOMPARE(notes[2],
+            (QVariantList {
+                true, "Password changed", "Cannot changed password for device (serial number) SN7: wrong password"}));
     }
 
     void polishTexts()
@@ -743,7 +785,7 @@ private slots:
         {
             TcpClient client;
             showNotifications(&client);
-            client.setPort(port);
+            client.setPort(m_port);
             client.handleBytes(status(0x0A, "SN9"));
             client.connectToHost("127.0.0.4");
             client.sendDatagram(QByteArray::fromHex("04"));
@@ -752,15 +794,16 @@ private slots:
         QCoreApplication::removeTranslator(&polish);
         QCOMPARE(catcher.boxes()[0].title, QString::fromUtf8("Logowanie nieudane"));
         QCOMPARE(catcher.boxes()[0].text,
-                 QString::fromUtf8("Nie można zalogować do urządzenia (numer seryjny) SN9: błędne hasło"));
+            QString::fromUtf8("Nie można zalogować do urządzenia (numer seryjny) SN9: błędne hasło"));
         QCOMPARE(catcher.boxes()[1].title, QString::fromUtf8("Błąd połączenia"));
-        QVERIFY(catcher.boxes()[1].text.startsWith(QString::fromUtf8("Nie można połączyć się z urządzeniem 127.0.0.4: ")));
+        QVERIFY(
+            catcher.boxes()[1].text.startsWith(QString::fromUtf8("Nie można połączyć się z urządzeniem 127.0.0.4: ")));
     }
 
 private:
-    QStringList events;
-    QList<QSharedPointer<Peer>> peers;
-    quint16 port = 0;
+    QStringList m_events;
+    QList<QSharedPointer<Peer>> m_peers;
+    quint16 m_port = 0;
 };
 
 QTEST_GUILESS_MAIN(TestTcpClient)

@@ -24,10 +24,9 @@ QByteArray reply(const QByteArray& name, const QByteArray& sn, quint8 dmx, char 
     return b;
 }
 
-}
+} // namespace
 
-class TestUdpSocket : public QObject
-{
+class TestUdpSocket : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { BaseTypes::registerMetaTypes(); }
@@ -40,17 +39,20 @@ private slots:
         QTest::addColumn<QByteArray>("sn");
         QTest::addColumn<int>("dmx");
 
-        QTest::newRow("NUL-padded") << reply("Stage", "SN01", 7) << true << QByteArray("Stage") << QByteArray("SN01") << 7;
+        QTest::newRow("NUL-padded") << reply("Stage", "SN01", 7) << true << QByteArray("Stage") << QByteArray("SN01")
+                                    << 7;
         QTest::newRow("16-byte name, 8-byte serial, no NUL")
-            << reply("ABCDEFGHIJKLMNOP", "12345678", 255) << true
-            << QByteArray("ABCDEFGHIJKLMNOP") << QByteArray("12345678") << 255;
+            << reply("ABCDEFGHIJKLMNOP", "12345678", 255) << true << QByteArray("ABCDEFGHIJKLMNOP")
+            << QByteArray("12345678") << 255;
         QByteArray afterNul = reply("Left", "AB", 1);
-        afterNul[10] = 'X';  // bytes after the first NUL do not count
+        afterNul[10] = 'X'; // bytes after the first NUL do not count
         afterNul[24] = 'Y';
         QTest::newRow("bytes after NUL ignored") << afterNul << true << QByteArray("Left") << QByteArray("AB") << 1;
         QTest::newRow("empty fields") << reply("", "", 0) << true << QByteArray() << QByteArray() << 0;
-        QTest::newRow("first byte 0x01") << reply("Stage", "SN01", 7, 0x01) << false << QByteArray() << QByteArray() << 0;
-        QTest::newRow("first byte 0xFF") << reply("Stage", "SN01", 7, char(0xFF)) << false << QByteArray() << QByteArray() << 0;
+        QTest::newRow("first byte 0x01") << reply("Stage", "SN01", 7, 0x01) << false << QByteArray() << QByteArray()
+                                         << 0;
+        QTest::newRow("first byte 0xFF") << reply("Stage", "SN01", 7, char(0xFF)) << false << QByteArray()
+                                         << QByteArray() << 0;
         QTest::newRow("empty datagram") << QByteArray() << false << QByteArray() << QByteArray() << 0;
         QTest::newRow("short: ends in serial")
             << reply("Stage", "SN012345", 9).left(24) << true << QByteArray("Stage") << QByteArray("SN01") << 0;
@@ -59,8 +61,8 @@ private slots:
         QTest::newRow("short: without trailing u16")
             << reply("Stage", "SN01", 9).left(29) << true << QByteArray("Stage") << QByteArray("SN01") << 9;
         QTest::newRow("only class byte") << QByteArray(1, '\0') << true << QByteArray() << QByteArray() << 0;
-        QTest::newRow("longer than 31 bytes")
-            << reply("Stage", "SN01", 3) + QByteArray("trailing") << true << QByteArray("Stage") << QByteArray("SN01") << 3;
+        QTest::newRow("longer than 31 bytes") << reply("Stage", "SN01", 3) + QByteArray("trailing") << true
+                                              << QByteArray("Stage") << QByteArray("SN01") << 3;
     }
     void parse()
     {
@@ -88,7 +90,7 @@ private slots:
         const QHostAddress to("127.0.0.1");
         player.writeDatagram(reply("Stage", "SN01", 7), to, listener.localPort());
         player.writeDatagram(reply("Other", "SN02", 1, 0x01), to, listener.localPort());
-        player.writeDatagram(reply("Stage", "SN01", 7), to, listener.localPort());  // duplicates are not ours to drop
+        player.writeDatagram(reply("Stage", "SN01", 7), to, listener.localPort()); // duplicates are not ours to drop
         // Loopback keeps the order: once the last one is in, the ignored one has been read too.
         QTRY_COMPARE(spy.count(), 2);
         for (const auto& args : spy) {
@@ -107,17 +109,21 @@ private slots:
         // Only root may pass the system's limit (net.core.rmem_max); other users get what it allows.
         if (granted < UdpSocket::ReceiveBufferSize && ::geteuid() != 0)
             QSKIP(qPrintable(QString("the system limits receive buffers to %1 bytes; run as root").arg(granted)));
-        QVERIFY2(granted >= UdpSocket::ReceiveBufferSize, qPrintable(QString("receive buffer only %1 bytes").arg(granted)));
+        QVERIFY2(
+            granted >= UdpSocket::ReceiveBufferSize, qPrintable(QString("receive buffer only %1 bytes").arg(granted)));
         int received = 0;
         QSet<QByteArray> serials;
-        connect(&listener, &UdpSocket::discoverReceived, this,
-                [&](QByteArray, QByteArray sn, uint8_t, QString) { ++received; serials.insert(sn); });
+        connect(&listener, &UdpSocket::discoverReceived, this, [&](QByteArray, QByteArray sn, uint8_t, QString) {
+            ++received;
+            serials.insert(sn);
+        });
         QUdpSocket player;
         QVERIFY(player.bind(QHostAddress("127.0.0.1"), 0));
         for (int i = 0; i < 1000; ++i) {
             const QByteArray sn = QByteArray::number(10000000 + i);
-            QCOMPARE(player.writeDatagram(reply("P" + QByteArray::number(i), sn, quint8(i)),
-                                          QHostAddress("127.0.0.1"), listener.localPort()), qint64(31));
+            QCOMPARE(player.writeDatagram(reply("P" + QByteArray::number(i), sn, quint8(i)), QHostAddress("127.0.0.1"),
+                         listener.localPort()),
+                qint64(31));
         }
         QTRY_COMPARE(received, 1000);
         QCOMPARE(serials.size(), 1000);

@@ -14,17 +14,16 @@
 
 #include <QQmlContext>
 #include <QQmlProperty>
-#include <QScrollArea>
-#include <QStandardPaths>
 #include <QQuickItem>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <QtTest>
 
 // The device list scene as the main window shows it: FoundDevices.qml in a QmlListView over the
 // found-device model, with the configuration list behind each row's combo box.
-class TstFoundDevices : public QObject
-{
+class TstFoundDevices : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -57,12 +56,12 @@ private:
     QStringList comboEntries(int row);
     void click(QQuickItem* item);
 
-    AppFixture* fixture = nullptr;
-    ModelManager* modelManager = nullptr;
-    DeviceManager* deviceManager = nullptr;
-    FoundDeviceModel* model = nullptr;
-    ConfigFilesList* configs = nullptr;
-    QmlListView* view = nullptr;
+    AppFixture* m_fixture = nullptr;
+    ModelManager* m_modelManager = nullptr;
+    DeviceManager* m_deviceManager = nullptr;
+    FoundDeviceModel* m_model = nullptr;
+    ConfigFilesList* m_configs = nullptr;
+    QmlListView* m_view = nullptr;
 };
 
 void TstFoundDevices::initTestCase()
@@ -74,34 +73,34 @@ void TstFoundDevices::initTestCase()
 
 void TstFoundDevices::init()
 {
-    fixture = new AppFixture;
-    modelManager = (*fixture)->modelManager();
-    deviceManager = (*fixture)->deviceManager();
-    QCOMPARE(ModelManager::instance(), modelManager);
-    QCOMPARE(DeviceManager::instance(), deviceManager);
-    model = modelManager->getFoundDevices();
-    configs = modelManager->getConfigFiles();
-    QCOMPARE(configs, ConfigFilesList::instance());
-    QCOMPARE(model, FoundDeviceModel::instance());
-    view = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")), model);
-    QCOMPARE(view->status(), QQuickWidget::Ready);
-    QVERIFY(QTest::qWaitForWindowExposed(view));
+    m_fixture = new AppFixture;
+    m_modelManager = (*m_fixture)->modelManager();
+    m_deviceManager = (*m_fixture)->deviceManager();
+    QCOMPARE(ModelManager::instance(), m_modelManager);
+    QCOMPARE(DeviceManager::instance(), m_deviceManager);
+    m_model = m_modelManager->getFoundDevices();
+    m_configs = m_modelManager->getConfigFiles();
+    QCOMPARE(m_configs, ConfigFilesList::instance());
+    QCOMPARE(m_model, FoundDeviceModel::instance());
+    m_view = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")), m_model);
+    QCOMPARE(m_view->status(), QQuickWidget::Ready);
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
 }
 
 void TstFoundDevices::cleanup()
 {
-    delete view;
-    view = nullptr;
-    delete fixture;
-    fixture = nullptr;
+    delete m_view;
+    m_view = nullptr;
+    delete m_fixture;
+    m_fixture = nullptr;
 }
 
 Device* TstFoundDevices::addDevice(const QString& name, const QString& sn)
 {
     auto* device = new Device(name, name, sn, QStringLiteral("198.18.0.1"));
-    const int rows = model->rowCount();
-    deviceManager->addNewDevice(device);
-    if (!QTest::qWaitFor([&] { return model->rowCount() == rows + 1 && rowItems(rows).size() == 7; }))
+    const int rows = m_model->rowCount();
+    m_deviceManager->addNewDevice(device);
+    if (!QTest::qWaitFor([&] { return m_model->rowCount() == rows + 1 && rowItems(rows).size() == 7; }))
         qWarning("row %d was not built", rows);
     return device;
 }
@@ -110,12 +109,12 @@ void TstFoundDevices::addConfig(const QString& name)
 {
     auto* config = new RyConfig;
     config->setDeviceName(name);
-    configs->append(config);
+    m_configs->append(config);
 }
 
 QList<QQuickItem*> TstFoundDevices::rowItems(int row)
 {
-    QQuickItem* list = view->rootObject()->childItems().value(0);
+    QQuickItem* list = m_view->rootObject()->childItems().value(0);
     QQuickItem* rowItem = nullptr;
     if (list)
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, rowItem), Q_ARG(int, row));
@@ -139,15 +138,15 @@ QStringList TstFoundDevices::comboEntries(int row)
 void TstFoundDevices::click(QQuickItem* item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(view, Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseClick(m_view, Qt::LeftButton, {}, centre.toPoint());
 }
 
 void TstFoundDevices::sceneLoadsWithHeader()
 {
-    QQuickItem* root = view->rootObject();
+    QQuickItem* root = m_view->rootObject();
     QCOMPARE(root->property("color").value<QColor>(), QColor(QStringLiteral("#323232")));
-    QVERIFY(!view->size().isEmpty());
-    QCOMPARE(root->size(), QSizeF(view->size()));
+    QVERIFY(!m_view->size().isEmpty());
+    QCOMPARE(root->size(), QSizeF(m_view->size()));
 
     QQuickItem* list = root->childItems().at(0);
     QQuickItem* header = list->property("headerItem").value<QQuickItem*>();
@@ -168,9 +167,9 @@ void TstFoundDevices::sceneLoadsWithHeader()
                            .arg(header->height())
                            .arg(item->implicitHeight())));
     }
-    QCOMPARE(texts, (QStringList{QStringLiteral("Device"), QStringLiteral("New Configuration"),
-                        QStringLiteral("New Device Label"), QStringLiteral("New DMX address"),
-                        QStringLiteral("Network Settings"), QStringLiteral("Status")}));
+    QCOMPARE(texts,
+        (QStringList {QStringLiteral("Device"), QStringLiteral("New Configuration"), QStringLiteral("New Device Label"),
+            QStringLiteral("New DMX address"), QStringLiteral("Network Settings"), QStringLiteral("Status")}));
 }
 
 void TstFoundDevices::newRowStartsUnselected()
@@ -179,8 +178,8 @@ void TstFoundDevices::newRowStartsUnselected()
     addConfig(QStringLiteral("Foyer"));
     Device* device = addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
 
-    QCOMPARE(comboEntries(0), (QStringList{QStringLiteral("UNSELECTED"), QStringLiteral("Stage"),
-                                  QStringLiteral("Foyer")}));
+    QCOMPARE(comboEntries(0),
+        (QStringList {QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer")}));
     QCOMPARE(combo(0)->property("currentIndex").toInt(), 0);
     QCOMPARE(device->foundDevice()->newConfiguration, QStringLiteral("UNSELECTED"));
 }
@@ -192,9 +191,9 @@ void TstFoundDevices::comboFollowsConfigurationList()
     addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
     addDevice(QStringLiteral("Player 2"), QStringLiteral("SN000002"));
 
-    configs->setCurrentIndex(1);
-    configs->setCurrentItemDeviceName(QStringLiteral("Foyer 2"));
-    const QStringList renamed{QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer 2")};
+    m_configs->setCurrentIndex(1);
+    m_configs->setCurrentItemDeviceName(QStringLiteral("Foyer 2"));
+    const QStringList renamed {QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer 2")};
     QCOMPARE(comboEntries(0), renamed);
     QCOMPARE(comboEntries(1), renamed);
 
@@ -202,9 +201,9 @@ void TstFoundDevices::comboFollowsConfigurationList()
     QCOMPARE(comboEntries(1).last(), QStringLiteral("Bar"));
     QCOMPARE(comboEntries(1).size(), 4);
 
-    configs->setCurrentIndex(0);
-    configs->removeCurrentConfig();
-    const QStringList removed{QStringLiteral("UNSELECTED"), QStringLiteral("Foyer 2"), QStringLiteral("Bar")};
+    m_configs->setCurrentIndex(0);
+    m_configs->removeCurrentConfig();
+    const QStringList removed {QStringLiteral("UNSELECTED"), QStringLiteral("Foyer 2"), QStringLiteral("Bar")};
     QCOMPARE(comboEntries(0), removed);
     QCOMPARE(comboEntries(1), removed);
 
@@ -228,27 +227,27 @@ void TstFoundDevices::chosenConfigurationStaysWithItsName()
     QCOMPARE(fd->newConfiguration, QStringLiteral("Foyer"));
 
     // Renamed: the row shows and uploads the new name.
-    configs->setCurrentIndex(1);
-    configs->setCurrentItemDeviceName(QStringLiteral("Foyer new"));
+    m_configs->setCurrentIndex(1);
+    m_configs->setCurrentItemDeviceName(QStringLiteral("Foyer new"));
     QCOMPARE(box->property("currentText").toString(), QStringLiteral("Foyer new"));
     QCOMPARE(fd->newConfiguration, QStringLiteral("Foyer new"));
 
     // A configuration above it goes: the row keeps its choice.
-    configs->setCurrentIndex(0);
-    configs->removeCurrentConfig();
+    m_configs->setCurrentIndex(0);
+    m_configs->removeCurrentConfig();
     QCOMPARE(box->property("currentIndex").toInt(), 1);
     QCOMPARE(box->property("currentText").toString(), QStringLiteral("Foyer new"));
     QCOMPARE(fd->newConfiguration, QStringLiteral("Foyer new"));
 
     // One below it goes: nothing changes for the row.
-    configs->setCurrentIndex(1);
-    configs->removeCurrentConfig();
+    m_configs->setCurrentIndex(1);
+    m_configs->removeCurrentConfig();
     QCOMPARE(box->property("currentText").toString(), QStringLiteral("Foyer new"));
 
     // The chosen one goes: the row falls back to no configuration.
-    configs->setCurrentIndex(0);
-    configs->removeCurrentConfig();
-    QCOMPARE(comboEntries(0), QStringList{QStringLiteral("UNSELECTED")});
+    m_configs->setCurrentIndex(0);
+    m_configs->removeCurrentConfig();
+    QCOMPARE(comboEntries(0), QStringList {QStringLiteral("UNSELECTED")});
     QCOMPARE(box->property("currentText").toString(), QStringLiteral("UNSELECTED"));
     QCOMPARE(fd->newConfiguration, QStringLiteral("UNSELECTED"));
 }
@@ -265,11 +264,11 @@ void TstFoundDevices::networkButtonAndStatusFollowLogin()
     QCOMPARE(status->property("text").toString(), QStringLiteral("Disconnected"));
     QCOMPARE(status->property("color").value<QColor>(), QColor(Qt::red));
 
-    QSignalSpy open(deviceManager, &DeviceManager::networkDialogOpen);
+    QSignalSpy open(m_deviceManager, &DeviceManager::networkDialogOpen);
     click(button);
     QCOMPARE(open.count(), 0);
 
-    deviceManager->markDeviceAsAuthenticated("SN000002");
+    m_deviceManager->markDeviceAsAuthenticated("SN000002");
     QTRY_VERIFY(button->isEnabled());
     QCOMPARE(status->property("text").toString(), QStringLiteral("Connected"));
     QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("green")));
@@ -285,18 +284,18 @@ void TstFoundDevices::tickingSelects()
 {
     addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
     Device* second = addDevice(QStringLiteral("Player 2"), QStringLiteral("SN000002"));
-    QSignalSpy login(deviceManager, &DeviceManager::anyUnauthenticatedDeviceSelected);
+    QSignalSpy login(m_deviceManager, &DeviceManager::anyUnauthenticatedDeviceSelected);
 
     click(rowItems(1).at(0));
     QVERIFY(second->foundDevice()->isSelected);
-    QCOMPARE(deviceManager->selectedModel()->rowCount(), 1);
-    QCOMPARE(deviceManager->selectedDevices(), QVector<Device*>{second});
+    QCOMPARE(m_deviceManager->selectedModel()->rowCount(), 1);
+    QCOMPARE(m_deviceManager->selectedDevices(), QVector<Device*> {second});
     QCOMPARE(login.count(), 1);
     QCOMPARE(login.at(0).at(0).toBool(), true);
 
     click(rowItems(1).at(0));
     QVERIFY(!second->foundDevice()->isSelected);
-    QCOMPARE(deviceManager->selectedModel()->rowCount(), 0);
+    QCOMPARE(m_deviceManager->selectedModel()->rowCount(), 0);
     QCOMPARE(login.last().at(0).toBool(), false);
 }
 
@@ -305,38 +304,38 @@ void TstFoundDevices::selectAllTicksEveryRow()
     addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
     addDevice(QStringLiteral("Player 2"), QStringLiteral("SN000002"));
     addDevice(QStringLiteral("Player 3"), QStringLiteral("SN000003"));
-    QQuickItem* header = view->rootObject()->childItems().at(0)->property("headerItem").value<QQuickItem*>();
+    QQuickItem* header = m_view->rootObject()->childItems().at(0)->property("headerItem").value<QQuickItem*>();
     QQuickItem* all = header->childItems().at(0)->childItems().at(0);
 
     click(all);
-    QCOMPARE(deviceManager->selectedModel()->rowCount(), 3);
+    QCOMPARE(m_deviceManager->selectedModel()->rowCount(), 3);
     // Unticking one row leaves the others and the header box as they are.
     click(rowItems(1).at(0));
-    QCOMPARE(deviceManager->selectedModel()->rowCount(), 2);
+    QCOMPARE(m_deviceManager->selectedModel()->rowCount(), 2);
     QVERIFY(all->property("checked").toBool());
     click(all);
-    QCOMPARE(deviceManager->selectedModel()->rowCount(), 0);
+    QCOMPARE(m_deviceManager->selectedModel()->rowCount(), 0);
 }
 
 void TstFoundDevices::labelAndDmxEdits()
 {
     Device* device = addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
     device->foundDevice()->newDmx = 12;
-    model->setData(model->index(0), 12, FoundDeviceModel::NewDmx);
+    m_model->setData(m_model->index(0), 12, FoundDeviceModel::NewDmx);
     QQuickItem* label = rowItems(0).at(3);
     QQuickItem* spin = rowItems(0).at(4);
     QCOMPARE(label->property("text").toString(), QStringLiteral("Player 1"));
     QCOMPARE(spin->property("value").toInt(), 12);
 
     label->forceActiveFocus();
-    QTest::keyClick(view, Qt::Key_End);
-    QTest::keyClicks(view, QStringLiteral(" left"));
+    QTest::keyClick(m_view, Qt::Key_End);
+    QTest::keyClicks(m_view, QStringLiteral(" left"));
     QCOMPARE(device->foundDevice()->newLabel, QStringLiteral("Player 1 left"));
     QCOMPARE(device->foundDevice()->deviceName, QStringLiteral("Player 1"));
 
     // The up button of the spin box writes the DMX address.
-    QTest::mouseClick(view, Qt::LeftButton, {},
-        spin->mapToScene(QPointF(spin->width() - 15, spin->height() / 4)).toPoint());
+    QTest::mouseClick(
+        m_view, Qt::LeftButton, {}, spin->mapToScene(QPointF(spin->width() - 15, spin->height() / 4)).toPoint());
     QCOMPARE(device->foundDevice()->newDmx, 13);
 }
 
@@ -355,13 +354,13 @@ void TstFoundDevices::clearThenAddShowsOneRow()
 {
     addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
     addDevice(QStringLiteral("Player 2"), QStringLiteral("SN000002"));
-    deviceManager->removeAllDevices();
+    m_deviceManager->removeAllDevices();
     // The next answer arrives before the model has been cleared.
-    deviceManager->addNewDevice(new Device(QStringLiteral("Player 1"), QStringLiteral("Player 1"),
+    m_deviceManager->addNewDevice(new Device(QStringLiteral("Player 1"), QStringLiteral("Player 1"),
         QStringLiteral("SN000001"), QStringLiteral("198.18.0.1")));
-    QQuickItem* list = view->rootObject()->childItems().at(0);
+    QQuickItem* list = m_view->rootObject()->childItems().at(0);
     QTRY_COMPARE(list->property("count").toInt(), 1);
-    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(m_model->rowCount(), 1);
     QTRY_COMPARE(rowItems(0).size(), 7);
     QCOMPARE(rowItems(0).at(1)->property("text").toString(), QStringLiteral("Player 1"));
 }
@@ -370,16 +369,15 @@ void TstFoundDevices::polishTexts()
 {
     QTranslator translator;
     QVERIFY(AppSetup::applyLanguage(translator, 1));
-    delete view;
-    view = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")), model);
-    QVERIFY(QTest::qWaitForWindowExposed(view));
+    delete m_view;
+    m_view = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")), m_model);
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
     addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
 
-    QQuickItem* header = view->rootObject()->childItems().at(0)->property("headerItem").value<QQuickItem*>();
-    QCOMPARE(header->childItems().at(0)->childItems().at(1)->property("text").toString(),
-        QStringLiteral("Urządzenie"));
-    QCOMPARE(header->childItems().at(0)->childItems().at(4)->property("text").toString(),
-        QStringLiteral("Nowy adres DMX"));
+    QQuickItem* header = m_view->rootObject()->childItems().at(0)->property("headerItem").value<QQuickItem*>();
+    QCOMPARE(header->childItems().at(0)->childItems().at(1)->property("text").toString(), QStringLiteral("Urządzenie"));
+    QCOMPARE(
+        header->childItems().at(0)->childItems().at(4)->property("text").toString(), QStringLiteral("Nowy adres DMX"));
     QCOMPARE(rowItems(0).at(5)->property("text").toString(), QStringLiteral("Sieć"));
     QCOMPARE(rowItems(0).at(6)->property("text").toString(), QStringLiteral("Rozłączony"));
     QCoreApplication::removeTranslator(&translator);
@@ -410,12 +408,12 @@ void TstFoundDevices::mainWindowShowsList()
         static_cast<QObject*>(manager->getFoundDevices()));
     QCOMPARE(manager->getConfigFiles(), ConfigFilesList::instance());
 
-    view = list;
-    model = manager->getFoundDevices();
-    deviceManager = DeviceManager::instance();
+    m_view = list;
+    m_model = manager->getFoundDevices();
+    m_deviceManager = DeviceManager::instance();
     addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
     QCOMPARE(rowItems(0).at(1)->property("text").toString(), QStringLiteral("Player 1"));
-    view = nullptr;
+    m_view = nullptr;
 }
 
 // Rows leave and come back as the list scrolls (the view builds them again): each keeps the
@@ -424,25 +422,25 @@ void TstFoundDevices::hundredPlayersKeepTheirRows()
 {
     addConfig(QStringLiteral("Stage"));
     addConfig(QStringLiteral("Foyer"));
-    const QStringList choices{QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer")};
+    const QStringList choices {QStringLiteral("UNSELECTED"), QStringLiteral("Stage"), QStringLiteral("Foyer")};
     for (int i = 0; i < 100; ++i) {
-        deviceManager->addNewDevice(new Device(QStringLiteral("Player %1").arg(i), QStringLiteral("Player %1").arg(i),
+        m_deviceManager->addNewDevice(new Device(QStringLiteral("Player %1").arg(i), QStringLiteral("Player %1").arg(i),
             QStringLiteral("SN%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("198.18.0.%1").arg(10 + i)));
     }
-    QTRY_COMPARE(model->rowCount(), 100);
-    QQuickItem* list = view->rootObject()->childItems().at(0);
+    QTRY_COMPARE(m_model->rowCount(), 100);
+    QQuickItem* list = m_view->rootObject()->childItems().at(0);
     QTRY_COMPARE(list->property("count").toInt(), 100);
     QTRY_COMPARE(rowItems(0).size(), 7);
     // Chosen in the visible rows through their own editors, in the others as the editors would.
     for (int i = 0; i < 100; ++i) {
-        model->setData(model->index(i), choices[i % 3], FoundDeviceModel::NewConfiguration);
-        model->setData(model->index(i), QStringLiteral("Label %1").arg(i), FoundDeviceModel::NewLabel);
-        model->setData(model->index(i), i + 1, FoundDeviceModel::NewDmx);
+        m_model->setData(m_model->index(i), choices[i % 3], FoundDeviceModel::NewConfiguration);
+        m_model->setData(m_model->index(i), QStringLiteral("Label %1").arg(i), FoundDeviceModel::NewLabel);
+        m_model->setData(m_model->index(i), i + 1, FoundDeviceModel::NewDmx);
     }
     QQuickItem* box = combo(1);
     box->setProperty("currentIndex", 2);
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 2));
-    QCOMPARE(model->data(model->index(1), FoundDeviceModel::NewConfiguration).toString(), QStringLiteral("Foyer"));
+    QCOMPARE(m_model->data(m_model->index(1), FoundDeviceModel::NewConfiguration).toString(), QStringLiteral("Foyer"));
 
     auto expected = [&](int i) { return i == 1 ? QStringLiteral("Foyer") : choices[i % 3]; };
     auto checkRow = [&](int i) {
@@ -456,7 +454,7 @@ void TstFoundDevices::hundredPlayersKeepTheirRows()
     for (int pass = 0; pass < 2; ++pass) {
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QTRY_COMPARE(rowItems(99).size(), 7);
-        QTRY_VERIFY(rowItems(0).isEmpty());  // the first rows are gone
+        QTRY_VERIFY(rowItems(0).isEmpty()); // the first rows are gone
         checkRow(99);
         checkRow(97);
         QCOMPARE(header->mapToScene(QPointF(0, 0)).y(), 0.0);
@@ -470,9 +468,10 @@ void TstFoundDevices::hundredPlayersKeepTheirRows()
         QCOMPARE(header->mapToScene(QPointF(0, 0)).y(), 0.0);
     }
     for (int i = 0; i < 100; ++i) {
-        QCOMPARE(model->data(model->index(i), FoundDeviceModel::NewConfiguration).toString(), expected(i));
-        QCOMPARE(model->data(model->index(i), FoundDeviceModel::NewLabel).toString(), QStringLiteral("Label %1").arg(i));
-        QCOMPARE(model->data(model->index(i), FoundDeviceModel::NewDmx).toInt(), i + 1);
+        QCOMPARE(m_model->data(m_model->index(i), FoundDeviceModel::NewConfiguration).toString(), expected(i));
+        QCOMPARE(
+            m_model->data(m_model->index(i), FoundDeviceModel::NewLabel).toString(), QStringLiteral("Label %1").arg(i));
+        QCOMPARE(m_model->data(m_model->index(i), FoundDeviceModel::NewDmx).toInt(), i + 1);
     }
 }
 
@@ -482,7 +481,8 @@ void TstFoundDevices::rowShowsWhichPlayerItIs()
 {
     addDevice(QStringLiteral("Stage"), QStringLiteral("RY000007"));
     const QString longName = QStringLiteral("Main stage, left tower, upper projector");
-    deviceManager->addNewDevice(new Device(longName, longName, QStringLiteral("RY000008"), QStringLiteral("198.18.0.1")));
+    m_deviceManager->addNewDevice(
+        new Device(longName, longName, QStringLiteral("RY000008"), QStringLiteral("198.18.0.1")));
     QTRY_COMPARE(rowItems(1).size(), 7);
 
     QQuickItem* shortName = rowItems(0).at(1);
@@ -507,10 +507,10 @@ void TstFoundDevices::statusFitsItsColumn()
         QTranslator translator;
         if (language == 1)
             QVERIFY(AppSetup::applyLanguage(translator, 1));
-        delete view;
-        view = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")), model);
-        QVERIFY(QTest::qWaitForWindowExposed(view));
-        deviceManager->removeAllDevices();
+        delete m_view;
+        m_view = new QmlListView(QUrl(QStringLiteral("qrc:/qml/devicelist/FoundDevices.qml")), m_model);
+        QVERIFY(QTest::qWaitForWindowExposed(m_view));
+        m_deviceManager->removeAllDevices();
         addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
         QTRY_COMPARE(rowItems(0).size(), 7);
         QQuickItem* status = rowItems(0).at(6);
@@ -527,13 +527,13 @@ void TstFoundDevices::statusFitsItsColumn()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* list = qobject_cast<QmlListView*>(window.findChild<QScrollArea*>(QStringLiteral("scrollDevices"))->widget());
     QVERIFY(list);
-    view = list;
-    model = ModelManager::instance()->getFoundDevices();
-    deviceManager = DeviceManager::instance();
+    m_view = list;
+    m_model = ModelManager::instance()->getFoundDevices();
+    m_deviceManager = DeviceManager::instance();
     addDevice(QStringLiteral("Player 1"), QStringLiteral("SN000001"));
     QQuickItem* status = rowItems(0).at(6);
     const double right = status->mapToScene(QPointF(status->property("implicitWidth").toDouble(), 0)).x();
-    view = nullptr;
+    m_view = nullptr;
     QVERIFY2(right <= list->width(), qPrintable(QStringLiteral("%1 > %2").arg(right).arg(list->width())));
 }
 
@@ -545,25 +545,25 @@ void TstFoundDevices::rowsOutOfViewFollowTheConfigurationList()
     addConfig(QStringLiteral("Foyer"));
     addConfig(QStringLiteral("Bar"));
     for (int i = 0; i < 60; ++i) {
-        deviceManager->addNewDevice(new Device(QStringLiteral("Player %1").arg(i), QStringLiteral("Player %1").arg(i),
+        m_deviceManager->addNewDevice(new Device(QStringLiteral("Player %1").arg(i), QStringLiteral("Player %1").arg(i),
             QStringLiteral("SN%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("198.18.0.%1").arg(10 + i)));
     }
-    QTRY_COMPARE(model->rowCount(), 60);
+    QTRY_COMPARE(m_model->rowCount(), 60);
     QTRY_COMPARE(rowItems(0).size(), 7);
-    const QStringList chosen{QStringLiteral("Stage"), QStringLiteral("Foyer"), QStringLiteral("Bar")};
+    const QStringList chosen {QStringLiteral("Stage"), QStringLiteral("Foyer"), QStringLiteral("Bar")};
     for (int i = 0; i < 60; ++i)
-        model->setData(model->index(i), chosen[i % 3], FoundDeviceModel::NewConfiguration);
+        m_model->setData(m_model->index(i), chosen[i % 3], FoundDeviceModel::NewConfiguration);
     QVERIFY(rowItems(59).isEmpty());
 
-    configs->setCurrentIndex(1);
-    configs->setCurrentItemDeviceName(QStringLiteral("Foyer 2"));
-    configs->setCurrentIndex(0);
-    configs->removeCurrentConfig();  // Stage
-    const QStringList now{QStringLiteral("UNSELECTED"), QStringLiteral("Foyer 2"), QStringLiteral("Bar")};
+    m_configs->setCurrentIndex(1);
+    m_configs->setCurrentItemDeviceName(QStringLiteral("Foyer 2"));
+    m_configs->setCurrentIndex(0);
+    m_configs->removeCurrentConfig(); // Stage
+    const QStringList now {QStringLiteral("UNSELECTED"), QStringLiteral("Foyer 2"), QStringLiteral("Bar")};
     for (int i = 0; i < 60; ++i)
-        QCOMPARE(model->data(model->index(i), FoundDeviceModel::NewConfiguration).toString(), now[i % 3]);
+        QCOMPARE(m_model->data(m_model->index(i), FoundDeviceModel::NewConfiguration).toString(), now[i % 3]);
 
-    QQuickItem* list = view->rootObject()->childItems().at(0);
+    QQuickItem* list = m_view->rootObject()->childItems().at(0);
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
     QTRY_COMPARE(rowItems(59).size(), 7);
     for (int i : {57, 58, 59})

@@ -6,8 +6,8 @@
 FileDialogAnswerer::FileDialogAnswerer(QObject* parent)
     : QObject(parent)
 {
-    connect(&timer_, &QTimer::timeout, this, &FileDialogAnswerer::poll);
-    timer_.start(20);
+    connect(&m_timer, &QTimer::timeout, this, &FileDialogAnswerer::poll);
+    m_timer.start(20);
 }
 
 void FileDialogAnswerer::poll()
@@ -21,9 +21,9 @@ void FileDialogAnswerer::poll()
     seen.nameFilters = dialog->nameFilters();
     seen.fileMode = dialog->fileMode();
     seen.acceptMode = dialog->acceptMode();
-    questions_.append(seen);
+    m_questions.append(seen);
 
-    const QString answer = answers_.isEmpty() ? QString() : answers_.takeFirst();
+    const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
     if (answer.isEmpty()) {
         dialog->reject();
         return;
@@ -32,7 +32,7 @@ void FileDialogAnswerer::poll()
     // selectFile leaves the name field alone while it has the focus; the dialog reads that field.
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         name->setText(answer);
-    QMetaObject::invokeMethod(dialog, "accept");  // protected in QFileDialog, a slot all the same
-    if (dialog->isVisible())  // the dialog refused the answer (no such file): do not hang the test
+    QMetaObject::invokeMethod(dialog, "accept"); // protected in QFileDialog, a slot all the same
+    if (dialog->isVisible()) // the dialog refused the answer (no such file): do not hang the test
         dialog->reject();
 }

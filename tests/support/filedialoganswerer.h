@@ -8,8 +8,7 @@
 
 // Answers the framework's own (non-native) file dialogs that a test provokes: each dialog that comes
 // up is recorded, then given the next answer (a path to choose, or an empty text to cancel).
-class FileDialogAnswerer : public QObject
-{
+class FileDialogAnswerer : public QObject {
     Q_OBJECT
 public:
     struct Question {
@@ -22,14 +21,14 @@ public:
 
     explicit FileDialogAnswerer(QObject* parent = nullptr);
 
-    void addAnswer(const QString& path) { answers_ << path; }
-    const QVector<Question>& questions() const { return questions_; }
+    void addAnswer(const QString& path) { m_answers << path; }
+    const QVector<Question>& questions() const { return m_questions; }
 
 private slots:
     void poll();
 
 private:
-    QTimer timer_;
-    QStringList answers_;
-    QVector<Question> questions_;
+    QTimer m_timer;
+    QStringList m_answers;
+    QVector<Question> m_questions;
 };

@@ -7,8 +7,8 @@
 MessageBoxCatcher::MessageBoxCatcher(QObject* parent)
     : QObject(parent)
 {
-    connect(&timer_, &QTimer::timeout, this, &MessageBoxCatcher::poll);
-    timer_.start(20);
+    connect(&m_timer, &QTimer::timeout, this, &MessageBoxCatcher::poll);
+    m_timer.start(20);
 }
 
 void MessageBoxCatcher::poll()
@@ -24,11 +24,11 @@ void MessageBoxCatcher::poll()
     seen.buttonCount = buttons.size();
     for (QAbstractButton* b : buttons)
         seen.buttons << b->text();
-    boxes_.append(seen);
+    m_boxes.append(seen);
 
     QAbstractButton* press = nullptr;
-    if (answer_ != QMessageBox::NoButton)
-        press = box->button(answer_);
+    if (m_answer != QMessageBox::NoButton)
+        press = box->button(m_answer);
     if (!press)
         press = box->escapeButton() ? box->escapeButton() : static_cast<QAbstractButton*>(box->defaultButton());
     if (!press && !buttons.isEmpty())

@@ -15,14 +15,14 @@
 
 namespace {
 
-QString env(const char *name, const QString &fallback = QString())
+QString env(const char* name, const QString& fallback = QString())
 {
     const QString value = qEnvironmentVariable(name);
     return value.isEmpty() ? fallback : value;
 }
 
 // Addresses of the emulators running in this test process, so a second one picks other addresses.
-QSet<QString> &addressesInUse()
+QSet<QString>& addressesInUse()
 {
     static QSet<QString> inUse;
     return inUse;
@@ -35,7 +35,7 @@ QString emulatorScript()
 
 } // namespace
 
-PlayerEmulator::PlayerEmulator(QObject *parent)
+PlayerEmulator::PlayerEmulator(QObject* parent)
     : QObject(parent)
 {
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &PlayerEmulator::readOutput);
@@ -49,11 +49,11 @@ PlayerEmulator::PlayerEmulator(QObject *parent)
 PlayerEmulator::~PlayerEmulator()
 {
     stop();
-    for (const QString &ip : qAsConst(m_addresses))
+    for (const QString& ip : qAsConst(m_addresses))
         addressesInUse().remove(ip);
 }
 
-bool PlayerEmulator::available(QString *reason)
+bool PlayerEmulator::available(QString* reason)
 {
     QString why;
     if (geteuid() != 0)
@@ -147,8 +147,7 @@ bool PlayerEmulator::start(int timeoutMs)
         const QJsonObject files = profile.take(QStringLiteral("_files_hex")).toObject();
         for (auto it = files.begin(); it != files.end(); ++it) {
             QFile f(home + QLatin1Char('/') + it.key());
-            if (!f.open(QIODevice::WriteOnly)
-                || f.write(QByteArray::fromHex(it.value().toString().toLatin1())) < 0) {
+            if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::fromHex(it.value().toString().toLatin1())) < 0) {
                 m_error = QStringLiteral("cannot write ") + f.fileName();
                 return false;
             }
@@ -162,18 +161,17 @@ bool PlayerEmulator::start(int timeoutMs)
         m_error = QStringLiteral("cannot write the profile");
         return false;
     }
-    profileFile.write(QJsonDocument(QJsonObject{{QStringLiteral("players"), players}}).toJson());
+    profileFile.write(QJsonDocument(QJsonObject {{QStringLiteral("players"), players}}).toJson());
     profileFile.close();
 
     m_lines.clear();
     m_partial.clear();
     m_ready = false;
-    const QStringList args = QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
-                                         env("RYDECK_PLAYERS_NS"), env("RYDECK_PYTHON", QStringLiteral("python3")),
-                                         emulatorScript(), QStringLiteral("--profile"), profilePath,
-                                         QStringLiteral("--log-dir"), m_dir->filePath(QStringLiteral("logs")),
-                                         QStringLiteral("--control-stdin")}
-                             + m_extraArgs;
+    const QStringList args = QStringList {QStringLiteral("netns"), QStringLiteral("exec"), env("RYDECK_PLAYERS_NS"),
+                                 env("RYDECK_PYTHON", QStringLiteral("python3")), emulatorScript(),
+                                 QStringLiteral("--profile"), profilePath, QStringLiteral("--log-dir"),
+                                 m_dir->filePath(QStringLiteral("logs")), QStringLiteral("--control-stdin")}
+        + m_extraArgs;
     m_process.start(QStringLiteral("ip"), args);
     if (!m_process.waitForStarted(5000)) {
         m_error = QStringLiteral("cannot start ip netns exec: ") + m_process.errorString();
@@ -213,27 +211,27 @@ bool PlayerEmulator::isRunning() const
 QStringList PlayerEmulator::serials() const
 {
     QStringList out;
-    for (const QJsonObject &p : m_profiles)
+    for (const QJsonObject& p : m_profiles)
         out << p.value(QStringLiteral("serial")).toString();
     return out;
 }
 
-QString PlayerEmulator::address(const QString &serial) const
+QString PlayerEmulator::address(const QString& serial) const
 {
     return m_addresses.value(serial);
 }
 
-QString PlayerEmulator::homeDir(const QString &serial) const
+QString PlayerEmulator::homeDir(const QString& serial) const
 {
     return m_dir ? m_dir->filePath(QStringLiteral("homes/") + serial) : QString();
 }
 
-QString PlayerEmulator::eventLogPath(const QString &serial) const
+QString PlayerEmulator::eventLogPath(const QString& serial) const
 {
     return m_dir ? m_dir->filePath(QStringLiteral("logs/") + serial + QStringLiteral(".jsonl")) : QString();
 }
 
-QVector<QJsonObject> PlayerEmulator::events(const QString &serial, const QString &proto, const QString &what) const
+QVector<QJsonObject> PlayerEmulator::events(const QString& serial, const QString& proto, const QString& what) const
 {
     QVector<QJsonObject> out;
     QFile f(eventLogPath(serial));
@@ -251,35 +249,34 @@ QVector<QJsonObject> PlayerEmulator::events(const QString &serial, const QString
     return out;
 }
 
-bool PlayerEmulator::waitForEvent(const QString &serial, const QString &proto, const QString &what,
-                                  int timeoutMs, int count)
+bool PlayerEmulator::waitForEvent(
+    const QString& serial, const QString& proto, const QString& what, int timeoutMs, int count)
 {
     return waitFor([&]() { return events(serial, proto, what).size() >= count; }, timeoutMs);
 }
 
-bool PlayerEmulator::setFaults(const QString &serial, const QJsonObject &faults)
+bool PlayerEmulator::setFaults(const QString& serial, const QJsonObject& faults)
 {
-    const QJsonObject ans = command(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("fault")},
-                                                {QStringLiteral("serial"), serial},
-                                                {QStringLiteral("faults"), faults}});
+    const QJsonObject ans = command(QJsonObject {{QStringLiteral("cmd"), QStringLiteral("fault")},
+        {QStringLiteral("serial"), serial}, {QStringLiteral("faults"), faults}});
     return ans.value(QStringLiteral("ok")).toBool();
 }
 
-bool PlayerEmulator::clearFaults(const QString &serial)
+bool PlayerEmulator::clearFaults(const QString& serial)
 {
-    const QJsonObject ans = command(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("clear_faults")},
-                                                {QStringLiteral("serial"), serial}});
+    const QJsonObject ans = command(
+        QJsonObject {{QStringLiteral("cmd"), QStringLiteral("clear_faults")}, {QStringLiteral("serial"), serial}});
     return ans.value(QStringLiteral("ok")).toBool();
 }
 
-QJsonArray PlayerEmulator::state(const QString &serial)
+QJsonArray PlayerEmulator::state(const QString& serial)
 {
-    const QJsonObject ans = command(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("state")},
-                                                {QStringLiteral("serial"), serial}});
+    const QJsonObject ans
+        = command(QJsonObject {{QStringLiteral("cmd"), QStringLiteral("state")}, {QStringLiteral("serial"), serial}});
     return ans.value(QStringLiteral("result")).toArray();
 }
 
-bool PlayerEmulator::waitFor(const std::function<bool()> &done, int timeoutMs)
+bool PlayerEmulator::waitFor(const std::function<bool()>& done, int timeoutMs)
 {
     // Polls with the event loop running, so objects under test keep working meanwhile.
     QElapsedTimer timer;
@@ -304,17 +301,19 @@ QJsonObject PlayerEmulator::command(QJsonObject request, int timeoutMs)
     request.insert(QStringLiteral("id"), id);
     m_process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     QJsonObject answer;
-    waitFor([&]() {
-        for (int i = 0; i < m_lines.size(); ++i) {
-            const QJsonObject o = QJsonDocument::fromJson(m_lines.at(i).toUtf8()).object();
-            if (o.value(QStringLiteral("ack")).toInt(-1) == id) {
-                answer = o;
-                m_lines.removeAt(i);
-                return true;
+    waitFor(
+        [&]() {
+            for (int i = 0; i < m_lines.size(); ++i) {
+                const QJsonObject o = QJsonDocument::fromJson(m_lines.at(i).toUtf8()).object();
+                if (o.value(QStringLiteral("ack")).toInt(-1) == id) {
+                    answer = o;
+                    m_lines.removeAt(i);
+                    return true;
+                }
             }
-        }
-        return !isRunning();
-    }, timeoutMs);
+            return !isRunning();
+        },
+        timeoutMs);
     if (!answer.value(QStringLiteral("ok")).toBool())
         m_error = answer.value(QStringLiteral("error")).toString(QStringLiteral("no answer from the emulator"));
     return answer;

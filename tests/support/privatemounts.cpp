@@ -19,7 +19,7 @@ QString lastError(const char* what)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
-}
+} // namespace
 
 QString enter()
 {
@@ -74,4 +74,4 @@ void unmountAll()
         umount2(mounted.takeLast().toLocal8Bit().constData(), MNT_DETACH);
 }
 
-}
+} // namespace PrivateMounts

@@ -19,4 +19,4 @@ QString remountReadOnly(const QString& folder);
 // Takes down every mount made here, last first, so temporary folders can be removed.
 void unmountAll();
 
-}
+} // namespace PrivateMounts

@@ -15,11 +15,10 @@
 #include <QTranslator>
 #include <QtTest>
 
-class TestAuxWindows : public QObject
-{
+class TestAuxWindows : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(dir.isValid()); }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void waitDialogForm()
     {
@@ -54,7 +53,7 @@ private slots:
         clock.start();
         wait->setInfo("Searching devices. Please wait", 750);
         QCOMPARE(wait->info(), QStringLiteral("Searching devices. Please wait"));
-        QTRY_VERIFY_WITH_TIMEOUT(!wait, 3000);  // closed and deleted
+        QTRY_VERIFY_WITH_TIMEOUT(!wait, 3000); // closed and deleted
         QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
     }
 
@@ -67,8 +66,8 @@ private slots:
         wait->setInfo("Copying file a.mp4", 0);
         wait->show();
         QVERIFY(QTest::qWaitForWindowExposed(wait));
-        QVERIFY(!wait->findChild<QTimer*>()->isActive());  // duration 0 cancelled the earlier timer
-        QTest::keyClick(wait, Qt::Key_Escape);  // the user cannot dismiss it
+        QVERIFY(!wait->findChild<QTimer*>()->isActive()); // duration 0 cancelled the earlier timer
+        QTest::keyClick(wait, Qt::Key_Escape); // the user cannot dismiss it
         QVERIFY(wait);
         QVERIFY(wait->isVisible());
         wait->hide();
@@ -77,7 +76,7 @@ private slots:
         wait->show();
         QVERIFY(wait->isVisible());
         QCOMPARE(wait->info(), QStringLiteral("Copying file b.mp4"));
-        QVERIFY(wait->close());  // an owner may still close it
+        QVERIFY(wait->close()); // an owner may still close it
         QTRY_VERIFY(!wait);
     }
 
@@ -92,11 +91,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("bar");
         QTest::newRow("start") << 0 << 3 << qint64(0) << qint64(3000) << "File 1 of 3\n0 bytes of 2.9 KiB copied" << 0;
-        QTest::newRow("middle") << 1 << 3 << qint64(1500) << qint64(3000) << "File 2 of 3\n1.5 KiB of 2.9 KiB copied" << 500;
-        QTest::newRow("end") << 3 << 3 << qint64(3000) << qint64(3000) << "File 3 of 3\n2.9 KiB of 2.9 KiB copied" << 1000;
-        QTest::newRow("empty files") << 1 << 4 << qint64(0) << qint64(0) << "File 2 of 4\n0 bytes of 0 bytes copied" << 250;
+        QTest::newRow("middle") << 1 << 3 << qint64(1500) << qint64(3000) << "File 2 of 3\n1.5 KiB of 2.9 KiB copied"
+                                << 500;
+        QTest::newRow("end") << 3 << 3 << qint64(3000) << qint64(3000) << "File 3 of 3\n2.9 KiB of 2.9 KiB copied"
+                             << 1000;
+        QTest::newRow("empty files") << 1 << 4 << qint64(0) << qint64(0) << "File 2 of 4\n0 bytes of 0 bytes copied"
+                                     << 250;
         QTest::newRow("nothing to copy") << 0 << 0 << qint64(0) << qint64(0) << "Nothing to copy" << 1000;
-        QTest::newRow("beyond int") << 1 << 2 << (qint64(3) << 30) << (qint64(6) << 30) << "File 2 of 2\n3.0 GiB of 6.0 GiB copied" << 500;
+        QTest::newRow("beyond int") << 1 << 2 << (qint64(3) << 30) << (qint64(6) << 30)
+                                    << "File 2 of 2\n3.0 GiB of 6.0 GiB copied" << 500;
     }
     void waitDialogProgress()
     {
@@ -116,7 +119,7 @@ private slots:
         QCOMPARE(progress->value(), bar);
         wait.clearProgress();
         QCOMPARE(wait.progressText(), QString());
-        QCOMPARE(progress->maximum(), 0);  // busy again
+        QCOMPARE(progress->maximum(), 0); // busy again
     }
 
     // Cancel is offered only when asked for, asks once, and is offered afresh for the next work.
@@ -137,7 +140,7 @@ private slots:
         QTest::mouseClick(cancel, Qt::LeftButton);
         QCOMPARE(requested.count(), 1);
         QVERIFY(!cancel->isEnabled());
-        QVERIFY(wait.isVisible());  // it goes when the work has stopped, not before
+        QVERIFY(wait.isVisible()); // it goes when the work has stopped, not before
         wait.clearProgress();
         QVERIFY(!cancel->isVisible());
         wait.setCancelable(true);
@@ -169,24 +172,24 @@ private slots:
     // Clicks on the dialog, then accept or cancel; the chosen path is the last one set.
     void backgroundChoice_data()
     {
-        QTest::addColumn<QStringList>("steps");  // browse:<file or empty>, remove, new, accept, cancel
-        QTest::addColumn<QString>("path");       // <file> stands for the browsed file
+        QTest::addColumn<QStringList>("steps"); // browse:<file or empty>, remove, new, accept, cancel
+        QTest::addColumn<QString>("path"); // <file> stands for the browsed file
         QTest::addColumn<int>("result");
         const QString def = SetBackgroundDialog::defaultBackground();
-        QTest::newRow("remove, accept") << QStringList{"remove", "accept"} << def << int(QDialog::Accepted);
-        QTest::newRow("browse, remove, new, accept") << QStringList{"browse:file", "remove", "new", "accept"} << def
-                                                     << int(QDialog::Accepted);
-        QTest::newRow("browse, accept") << QStringList{"browse:file", "accept"} << "<file>" << int(QDialog::Accepted);
-        QTest::newRow("browse cancelled") << QStringList{"browse:", "accept"} << "" << int(QDialog::Accepted);
-        QTest::newRow("nothing chosen, accept") << QStringList{"accept"} << "" << int(QDialog::Accepted);
-        QTest::newRow("cancel") << QStringList{"remove", "cancel"} << def << int(QDialog::Rejected);
+        QTest::newRow("remove, accept") << QStringList {"remove", "accept"} << def << int(QDialog::Accepted);
+        QTest::newRow("browse, remove, new, accept")
+            << QStringList {"browse:file", "remove", "new", "accept"} << def << int(QDialog::Accepted);
+        QTest::newRow("browse, accept") << QStringList {"browse:file", "accept"} << "<file>" << int(QDialog::Accepted);
+        QTest::newRow("browse cancelled") << QStringList {"browse:", "accept"} << "" << int(QDialog::Accepted);
+        QTest::newRow("nothing chosen, accept") << QStringList {"accept"} << "" << int(QDialog::Accepted);
+        QTest::newRow("cancel") << QStringList {"remove", "cancel"} << def << int(QDialog::Rejected);
     }
     void backgroundChoice()
     {
         QFETCH(QStringList, steps);
         QFETCH(QString, path);
         QFETCH(int, result);
-        const QString file = dir.filePath("picture.jpg");
+        const QString file = m_dir.filePath("picture.jpg");
         QFile(file).open(QIODevice::WriteOnly);
         path.replace("<file>", file);
 
@@ -249,7 +252,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir dir;
+    QTemporaryDir m_dir;
 };
 
 QTEST_MAIN(TestAuxWindows)

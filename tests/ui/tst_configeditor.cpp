@@ -56,11 +56,11 @@ struct Editor {
 
     Editor()
     {
-        w.setFileChooser([this](MainWindow::FileQuestion kind, const QString& caption, const QString& dir,
-                             const QString& filter) {
-            questions.append({kind, caption, dir, filter});
-            return answers.isEmpty() ? QStringList() : answers.takeFirst();
-        });
+        w.setFileChooser(
+            [this](MainWindow::FileQuestion kind, const QString& caption, const QString& dir, const QString& filter) {
+                questions.append({kind, caption, dir, filter});
+                return answers.isEmpty() ? QStringList() : answers.takeFirst();
+            });
     }
     void click(const char* button) { w.findChild<QPushButton*>(button)->click(); }
     void select(int row) { configs->setCurrentIndex(list->index(row)); }
@@ -80,7 +80,7 @@ struct Editor {
         list->append(c);
         select(list->rowCount() - 1);
     }
-    template <typename T> T* widget(const char* name) { return w.findChild<T*>(name); }
+    template <typename T> T* widget(const char* objectName) { return w.findChild<T*>(objectName); }
 };
 
 QStringList numbered(const QString& pattern, int from, int to)
@@ -91,18 +91,17 @@ QStringList numbered(const QString& pattern, int from, int to)
     return l;
 }
 
-}
+} // namespace
 
-class TestConfigEditor : public QObject
-{
+class TestConfigEditor : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid() && media.isValid());
+        QVERIFY(m_settings.isValid() && m_media.isValid());
         AppSetup::registerMetaTypes();
         for (const char* n : {"a.mp4", "b.png", "c.mp3"}) {
-            QFile f(media.filePath(n));
+            QFile f(m_media.filePath(n));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
     }
@@ -114,7 +113,7 @@ private slots:
         QCOMPARE(e.configs->model(), e.list);
         e.click("pBAddConfig");
         QCOMPARE(e.list->rowCount(), 1);
-        QCOMPARE(e.list->currentIndex(), -1);  // a new row is not selected
+        QCOMPARE(e.list->currentIndex(), -1); // a new row is not selected
         QVERIFY(!e.frame->isEnabled());
         // The list shows its rows in 10-point type.
         QCOMPARE(e.configs->model()->index(0, 0).data(Qt::FontRole).value<QFont>().pointSize(), 10);
@@ -126,7 +125,7 @@ private slots:
         QCOMPARE(e.name->text(), QStringLiteral("RY512"));
         QCOMPARE(e.widget<QSpinBox>("sBBaseChannel")->value(), 1);
         QCOMPARE(e.widget<QSpinBox>("sBImageInterval")->value(), 10);
-        QCOMPARE(e.widget<QSpinBox>("sBNoDMXTrack")->value(), 1);  // 0 cannot be shown
+        QCOMPARE(e.widget<QSpinBox>("sBNoDMXTrack")->value(), 1); // 0 cannot be shown
         QCOMPARE(e.widget<QSpinBox>("sBNoDMXVolume")->value(), 0);
         QVERIFY(!e.widget<QCheckBox>("cBShowOsd")->isChecked());
         QVERIFY(e.widget<QRadioButton>("rbDMX")->isChecked());
@@ -146,7 +145,7 @@ private slots:
         a->setDeviceName("Alpha");
         a->setNoDmxAction(1);
         a->setUdpControl(true);
-        a->setUdpPort(50555);  // a reserved port read from a file is shown, not changed
+        a->setUdpPort(50555); // a reserved port read from a file is shown, not changed
         a->setTracks({"/m/a.mp4", RyConfig::placeholder()});
         auto* b = new RyConfig;
         b->setDeviceName("Beta");
@@ -245,8 +244,9 @@ private slots:
         e.port->setValue(port);
         QCOMPARE(e.current()->udpPort(), refused ? 6000u : quint32(port));
         QCOMPARE(e.portUsed->isVisible() || !e.portUsed->isHidden(), refused);
-        QCOMPARE(e.port->styleSheet(), refused ? QStringLiteral("border: 1px solid red") : QStringLiteral("border: 0px"));
-        e.port->setValue(6001);  // a free port again clears the warning
+        QCOMPARE(
+            e.port->styleSheet(), refused ? QStringLiteral("border: 1px solid red") : QStringLiteral("border: 0px"));
+        e.port->setValue(6001); // a free port again clears the warning
         QVERIFY(e.portUsed->isHidden());
         QCOMPARE(e.port->styleSheet(), QStringLiteral("border: 0px"));
         QCOMPARE(e.current()->udpPort(), 6001u);
@@ -255,15 +255,27 @@ private slots:
     // Typing into the name field, a key at a time, as a user does.
     void deviceNameRule_data()
     {
-        QTest::addColumn<QString>("typed");  // into the emptied field
+        QTest::addColumn<QString>("typed"); // into the emptied field
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("record");
-        QTest::newRow("ordinary name") << "Stage left" << "Stage left" << "Stage left";
-        QTest::newRow("UNSELECTED") << "UNSELECTED" << "UNSELECTE" << "UNSELECTE";
-        QTest::newRow("UNSELECTED and more") << "UNSELECTED2" << "UNSELECTE2" << "UNSELECTE2";
-        QTest::newRow("another word first") << "x UNSELECTED" << "x UNSELECTED" << "x UNSELECTED";
-        QTest::newRow("no word character") << "--" << "" << "Old";
-        QTest::newRow("emptied") << "" << "" << "Old";
+        QTest::newRow("ordinary name") << "Stage left"
+                                       << "Stage left"
+                                       << "Stage left";
+        QTest::newRow("UNSELECTED") << "UNSELECTED"
+                                    << "UNSELECTE"
+                                    << "UNSELECTE";
+        QTest::newRow("UNSELECTED and more") << "UNSELECTED2"
+                                             << "UNSELECTE2"
+                                             << "UNSELECTE2";
+        QTest::newRow("another word first") << "x UNSELECTED"
+                                            << "x UNSELECTED"
+                                            << "x UNSELECTED";
+        QTest::newRow("no word character") << "--"
+                                           << ""
+                                           << "Old";
+        QTest::newRow("emptied") << ""
+                                 << ""
+                                 << "Old";
     }
     void deviceNameRule()
     {
@@ -278,7 +290,7 @@ private slots:
         QSignalSpy changed(e.list, &QAbstractItemModel::dataChanged);
         e.name->setFocus();
         e.name->selectAll();
-        QTest::keyClick(e.name, Qt::Key_Backspace);  // one edit: the record keeps its name
+        QTest::keyClick(e.name, Qt::Key_Backspace); // one edit: the record keeps its name
         QTest::keyClicks(e.name, typed);
         QCOMPARE(e.name->text(), field);
         QCOMPARE(c->deviceName(), record);
@@ -291,7 +303,7 @@ private slots:
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("selected");
-        QTest::addColumn<QString>("shown");  // empty: nothing selected any more
+        QTest::addColumn<QString>("shown"); // empty: nothing selected any more
         QTest::newRow("row 0 of 3") << 3 << 0 << "c1";
         QTest::newRow("row 1 of 3") << 3 << 1 << "c2";
         QTest::newRow("last of 3") << 3 << 2 << "c1";
@@ -312,7 +324,7 @@ private slots:
         MessageBoxCatcher catcher;
         catcher.setAnswer(QMessageBox::Yes);
         e.click("pBDelConfig");
-        QCOMPARE(catcher.count(), 1);  // asked first
+        QCOMPARE(catcher.count(), 1); // asked first
         QCOMPARE(e.list->rowCount(), rows - 1);
         if (shown.isEmpty()) {
             QCOMPARE(e.list->currentIndex(), -1);
@@ -333,7 +345,7 @@ private slots:
     void duplicateConfiguration()
     {
         Editor e;
-        e.click("pBDuplicateConfig");  // nothing selected: nothing
+        e.click("pBDuplicateConfig"); // nothing selected: nothing
         QCOMPARE(e.list->rowCount(), 0);
         e.startWith({"/m/a.mp4"});
         e.widget<QSpinBox>("sBBaseChannel")->setValue(12);
@@ -350,7 +362,7 @@ private slots:
     {
         Editor e;
         e.startWith({});
-        const QString a = media.filePath("a.mp4"), b = media.filePath("b.png");
+        const QString a = m_media.filePath("a.mp4"), b = m_media.filePath("b.png");
         e.answers = {{a}, {}, {a, b}};
         e.click("pBAddFile");
         QCOMPARE(e.questions.size(), 1);
@@ -359,8 +371,8 @@ private slots:
         QCOMPARE(e.questions[0].directory, QDir::homePath());
         QCOMPARE(e.questions[0].filter,
             QStringLiteral("*.mkv *.avi *.mp4 *.mpeg *.ogg *.mp3 *.mov *.flv *.wmv *.mpg *.jpeg *.png *.jpg"));
-        e.click("pBAddFile");  // cancelled
-        QCOMPARE(e.questions[1].directory, media.path());  // the folder of the last file inserted
+        e.click("pBAddFile"); // cancelled
+        QCOMPARE(e.questions[1].directory, m_media.path()); // the folder of the last file inserted
         e.click("pBAddFile");
         QCOMPARE(e.rows(), QStringList({a, a, b}));
         QCOMPARE(e.current()->tracks(), e.rows());
@@ -384,17 +396,18 @@ private slots:
     void trackLimit_data()
     {
         QTest::addColumn<int>("rowsBefore");
-        QTest::addColumn<int>("selectedRow");  // -1: no current item
+        QTest::addColumn<int>("selectedRow"); // -1: no current item
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("filesChosen");
         QTest::addColumn<int>("rowsAfter");
         QTest::addColumn<bool>("warned");
-        QTest::addColumn<QString>("question");  // caption asked, empty for none
+        QTest::addColumn<QString>("question"); // caption asked, empty for none
         QTest::newRow("ten files onto 80 rows") << 80 << -1 << "pBAddFile" << 10 << 85 << false << "Insert files";
         QTest::newRow("empty onto 84 rows") << 84 << -1 << "pBAddEmpty" << 0 << 85 << false << "";
         QTest::newRow("empty onto 85 rows") << 85 << -1 << "pBAddEmpty" << 0 << 85 << true << "";
         QTest::newRow("file onto 85 rows, none selected") << 85 << -1 << "pBAddFile" << 1 << 85 << true << "";
-        QTest::newRow("file onto 85 rows, empty slot selected") << 85 << 84 << "pBAddFile" << 1 << 85 << false << "Insert file";
+        QTest::newRow("file onto 85 rows, empty slot selected")
+            << 85 << 84 << "pBAddFile" << 1 << 85 << false << "Insert file";
         QTest::newRow("file onto 85 rows, file selected") << 85 << 3 << "pBAddFile" << 1 << 85 << false << "";
     }
     void trackLimit()
@@ -440,7 +453,7 @@ private slots:
         Editor e;
         const QString p = RyConfig::placeholder();
         e.startWith(numbered("/m/%1.mp4", 1, 5));
-        e.click("pBRemove");  // no current item: nothing
+        e.click("pBRemove"); // no current item: nothing
         QCOMPARE(e.rows(), numbered("/m/%1.mp4", 1, 5));
         e.tracks->setCurrentCell(2, 0);
         e.click("pBRemove");
@@ -453,7 +466,7 @@ private slots:
 
         // Filling a slot afterwards puts the file where the table shows it, not first.
         e.tracks->setCurrentCell(2, 0);
-        const QString a = media.filePath("a.mp4");
+        const QString a = m_media.filePath("a.mp4");
         e.answers = {{a}};
         e.click("pBAddFile");
         QCOMPARE(e.current()->tracks(), QStringList({p, p, a}));
@@ -470,11 +483,11 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<int>("currentAfter");
-        QTest::newRow("first up") << 0 << "pBUp" << QStringList{"a", "b", "c"} << 0;
-        QTest::newRow("last down") << 2 << "pBDown" << QStringList{"a", "b", "c"} << 2;
-        QTest::newRow("middle up") << 1 << "pBUp" << QStringList{"b", "a", "c"} << 0;
-        QTest::newRow("middle down") << 1 << "pBDown" << QStringList{"a", "c", "b"} << 2;
-        QTest::newRow("none selected") << -1 << "pBUp" << QStringList{"a", "b", "c"} << -1;
+        QTest::newRow("first up") << 0 << "pBUp" << QStringList {"a", "b", "c"} << 0;
+        QTest::newRow("last down") << 2 << "pBDown" << QStringList {"a", "b", "c"} << 2;
+        QTest::newRow("middle up") << 1 << "pBUp" << QStringList {"b", "a", "c"} << 0;
+        QTest::newRow("middle down") << 1 << "pBDown" << QStringList {"a", "c", "b"} << 2;
+        QTest::newRow("none selected") << -1 << "pBUp" << QStringList {"a", "b", "c"} << -1;
     }
     void moveTracks()
     {
@@ -496,7 +509,7 @@ private slots:
     {
         MessageBoxCatcher catcher;
         Editor e;
-        const QString good = files.filePath("good.ini"), bad = files.filePath("bad.ini");
+        const QString good = m_files.filePath("good.ini"), bad = m_files.filePath("bad.ini");
         {
             RyConfig c;
             c.setDeviceName("From file");
@@ -506,7 +519,7 @@ private slots:
             f.write("[General\ndevname=x\n");
         }
         e.answers = {{}, {good}, {bad}};
-        e.widget<QAction>("actionOpen")->trigger();  // cancelled
+        e.widget<QAction>("actionOpen")->trigger(); // cancelled
         QCOMPARE(e.list->rowCount(), 0);
         QCOMPARE(e.questions.size(), 1);
         QCOMPARE(int(e.questions[0].kind), int(MainWindow::FileQuestion::OpenFile));
@@ -518,7 +531,7 @@ private slots:
         QCOMPARE(e.list->rowCount(), 1);
         QCOMPARE(e.list->at(0)->deviceName(), QStringLiteral("From file"));
         QCOMPARE(e.list->at(0)->filePath(), good);
-        QCOMPARE(e.list->currentIndex(), -1);  // not selected
+        QCOMPARE(e.list->currentIndex(), -1); // not selected
         QCOMPARE(catcher.count(), 0);
 
         e.widget<QAction>("actionOpen")->trigger();
@@ -533,12 +546,12 @@ private slots:
     {
         MessageBoxCatcher catcher;
         Editor e;
-        e.widget<QAction>("actionSave")->trigger();  // nothing selected: no question
+        e.widget<QAction>("actionSave")->trigger(); // nothing selected: no question
         QVERIFY(e.questions.isEmpty());
-        e.startWith({media.filePath("a.mp4"), RyConfig::placeholder()});
-        const QString target = files.filePath("saved.ini");
+        e.startWith({m_media.filePath("a.mp4"), RyConfig::placeholder()});
+        const QString target = m_files.filePath("saved.ini");
         e.answers = {{}, {target}};
-        e.click("pBSaveConfig");  // cancelled
+        e.click("pBSaveConfig"); // cancelled
         QVERIFY(!QFile::exists(target));
         QCOMPARE(int(e.questions[0].kind), int(MainWindow::FileQuestion::SaveFile));
         QCOMPARE(e.questions[0].caption, QStringLiteral("Save File"));
@@ -547,7 +560,7 @@ private slots:
         QCOMPARE(e.questions[0].filter, QStringLiteral("RY512 configs (*.ini)"));
         e.widget<QAction>("actionSave")->trigger();
         QSettings s(target, QSettings::IniFormat);
-        QCOMPARE(s.value("playlist/1/track").toString(), media.filePath("a.mp4"));  // full path kept
+        QCOMPARE(s.value("playlist/1/track").toString(), m_media.filePath("a.mp4")); // full path kept
         QCOMPARE(s.value("playlist/2/track").toString(), QStringLiteral("Empty"));
         QCOMPARE(e.current()->filePath(), target);
         QCOMPARE(catcher.count(), 0);
@@ -568,11 +581,11 @@ private slots:
             e.click("pBAddEmpty");
             QCOMPARE(catcher.count(), 1);
             QCOMPARE(catcher.boxes()[0].title, QString::fromUtf8("Maksymalna liczba utworów"));
-            const QString target = files.filePath("polish.ini");
+            const QString target = m_files.filePath("polish.ini");
             e.answers = {{target}};
             e.click("pBSaveConfig");
-            QCOMPARE(QSettings(target, QSettings::IniFormat).value("playlist/85/track").toString(),
-                QStringLiteral("Empty"));
+            QCOMPARE(
+                QSettings(target, QSettings::IniFormat).value("playlist/85/track").toString(), QStringLiteral("Empty"));
         }
         QCoreApplication::removeTranslator(&translator);
     }
@@ -589,7 +602,7 @@ private slots:
         QFETCH(QString, kind);
         if (!PrivateMounts::entered())
             QSKIP(qPrintable("needs a private mount namespace: " + mountsWhy));
-        QDir folder(files.filePath(kind));
+        QDir folder(m_files.filePath(kind));
         QVERIFY(folder.mkpath("."));
         const QString why = PrivateMounts::mountTmpfs(folder.path(), kind == "ro" ? "ro,size=16k" : "size=16k");
         QVERIFY2(why.isEmpty(), qPrintable(why));
@@ -597,14 +610,13 @@ private slots:
             QFile filler(folder.filePath("filler"));
             QVERIFY(filler.open(QIODevice::WriteOnly));
             const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
+            while (filler.write(block) == block.size() && filler.flush()) { }
         }
 
         MessageBoxCatcher catcher;
         Editor e;
         e.startWith({});
-        const QString before = files.filePath(kind + "-before.ini");
+        const QString before = m_files.filePath(kind + "-before.ini");
         e.answers = {{before}, {folder.filePath("config.ini")}};
         e.click("pBSaveConfig");
         QCOMPARE(e.current()->filePath(), before);
@@ -622,7 +634,7 @@ private slots:
     // Without a test chooser the window asks through the framework's own file dialog.
     void realOpenDialog()
     {
-        const QString path = files.filePath("real.ini");
+        const QString path = m_files.filePath("real.ini");
         RyConfig c;
         c.setDeviceName("Real");
         QVERIFY(c.writeToFile(path, true));
@@ -656,7 +668,7 @@ private slots:
             closed = !contact->isVisible();
         });
         poll.start(20);
-        w.findChild<QAction*>("actionContact")->trigger();  // returns once the window is closed
+        w.findChild<QAction*>("actionContact")->trigger(); // returns once the window is closed
         QCOMPARE(title, QStringLiteral("RY512 - Contact"));
         QVERIFY(logo);
         QVERIFY(closed);
@@ -667,12 +679,12 @@ public:
 
 private:
     SettingsFixture m_settings;
-    QTemporaryDir media, files;
+    QTemporaryDir m_media, m_files;
 };
 
 int main(int argc, char** argv)
 {
-    const QString why = PrivateMounts::enter();  // before any thread exists
+    const QString why = PrivateMounts::enter(); // before any thread exists
     QApplication app(argc, argv);
     TestConfigEditor test;
     test.mountsWhy = why;

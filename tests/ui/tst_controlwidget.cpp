@@ -16,8 +16,7 @@ static QByteArray packet(quint8 control, quint8 track, quint8 mode, quint8 volum
     return p;
 }
 
-class TestControlWidget : public QObject
-{
+class TestControlWidget : public QObject {
     Q_OBJECT
 
     // Shortens the one-second timer so tick-driven cases run in milliseconds.
@@ -53,7 +52,7 @@ private slots:
         QCOMPARE(timer->interval(), 1000);
 
         fastTimer(w);
-        QTest::qWait(150);  // several ticks of the shortened timer
+        QTest::qWait(150); // several ticks of the shortened timer
         QCOMPARE(spy.count(), 0);
 
         // The first change sends at once, and from then on every tick sends.
@@ -69,10 +68,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("clicks");
         QTest::addColumn<int>("expected");
-        QTest::newRow("play") << QStringList{"pBPlay"} << 0xC0;
-        QTest::newRow("pause") << QStringList{"pBPause"} << 0x60;
-        QTest::newRow("stop after play") << QStringList{"pBPlay", "pBStop"} << 0x20;
-        QTest::newRow("play then pause") << QStringList{"pBPlay", "pBPause"} << 0x60;
+        QTest::newRow("play") << QStringList {"pBPlay"} << 0xC0;
+        QTest::newRow("pause") << QStringList {"pBPause"} << 0x60;
+        QTest::newRow("stop after play") << QStringList {"pBPlay", "pBStop"} << 0x20;
+        QTest::newRow("play then pause") << QStringList {"pBPlay", "pBPause"} << 0x60;
     }
 
     // Stop is checked by the form; pressing it again is no change, so nothing is sent.
@@ -95,7 +94,7 @@ private slots:
         QSignalSpy spy(&w, &ControlWidget::sendChannels);
         for (const QString& name : clicks)
             click(w, name);
-        QCOMPARE(spy.count(), 0);  // nothing is sent at once; the next tick carries it
+        QCOMPARE(spy.count(), 0); // nothing is sent at once; the next tick carries it
 
         fastTimer(w);
         QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 3, 2000);
@@ -124,10 +123,10 @@ private slots:
         auto* dial = w.findChild<QDial*>("dTrack");
         QCOMPARE(dial->minimum(), 1);
         QCOMPARE(dial->maximum(), 85);
-        dial->setValue(value == 1 ? 2 : 1);  // the dial starts at 1; move away first
+        dial->setValue(value == 1 ? 2 : 1); // the dial starts at 1; move away first
         QSignalSpy spy(&w, &ControlWidget::sendChannels);
         dial->setValue(value);
-        QCOMPARE(spy.count(), 1);  // sent at once
+        QCOMPARE(spy.count(), 1); // sent at once
         QCOMPARE(spy.first().first().toByteArray(), packet(0, quint8(byte), 0, 0));
         QCOMPARE(w.findChild<QLabel*>("lTrack")->text(), QStringLiteral("Track: %1").arg(value));
     }
@@ -163,11 +162,11 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<int>("oldMode");
         QTest::addColumn<int>("newMode");
-        QTest::newRow("shuffle first of all") << QStringList{} << "pBShuffle" << 0x00 << 0xFD;
-        QTest::newRow("loop single to shuffle") << QStringList{"pBLSingle"} << "pBShuffle" << 0x60 << 0xFD;
-        QTest::newRow("shuffle to single") << QStringList{"pBShuffle"} << "pBSingle" << 0xFD << 0x20;
-        QTest::newRow("single to playlist") << QStringList{"pBShuffle", "pBSingle"} << "pBPlaylist" << 0x20 << 0xA0;
-        QTest::newRow("playlist to loop playlist") << QStringList{"pBPlaylist"} << "pBLPlaylist" << 0xA0 << 0xDD;
+        QTest::newRow("shuffle first of all") << QStringList {} << "pBShuffle" << 0x00 << 0xFD;
+        QTest::newRow("loop single to shuffle") << QStringList {"pBLSingle"} << "pBShuffle" << 0x60 << 0xFD;
+        QTest::newRow("shuffle to single") << QStringList {"pBShuffle"} << "pBSingle" << 0xFD << 0x20;
+        QTest::newRow("single to playlist") << QStringList {"pBShuffle", "pBSingle"} << "pBPlaylist" << 0x20 << 0xA0;
+        QTest::newRow("playlist to loop playlist") << QStringList {"pBPlaylist"} << "pBLPlaylist" << 0xA0 << 0xDD;
     }
     void modeChange()
     {
@@ -181,7 +180,7 @@ private slots:
             click(w, name);
         QSignalSpy spy(&w, &ControlWidget::sendChannels);
         click(w, chosen);
-        QCOMPARE(spy.count(), 2);  // at once, without a tick
+        QCOMPARE(spy.count(), 2); // at once, without a tick
         QCOMPARE(spy.at(0).first().toByteArray(), packet(0, 0, quint8(oldMode), 0));
         QCOMPARE(spy.at(1).first().toByteArray(), packet(0, 0, quint8(newMode), 0));
 
@@ -201,7 +200,7 @@ private slots:
         QVERIFY(spy.wait(1000));
         w->reject();
         spy.clear();
-        QTest::qWait(100);  // several former tick intervals
+        QTest::qWait(100); // several former tick intervals
         delete w;
         QCOMPARE(spy.count(), 0);
     }
@@ -210,9 +209,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("image");
-        QTest::newRow("play") << "pBPlay" << "play";
-        QTest::newRow("pause") << "pBPause" << "pause";
-        QTest::newRow("stop") << "pBStop" << "stop";
+        QTest::newRow("play") << "pBPlay"
+                              << "play";
+        QTest::newRow("pause") << "pBPause"
+                               << "pause";
+        QTest::newRow("stop") << "pBStop"
+                              << "stop";
     }
     void buttonImages()
     {

@@ -14,12 +14,10 @@
 #include <QTranslator>
 #include <QtTest>
 
-class TestDeviceDialogs : public QObject
-{
+class TestDeviceDialogs : public QObject {
     Q_OBJECT
 
-    template<typename T>
-    static T* child(QWidget& w, const char* name)
+    template <typename T> static T* child(QWidget& w, const char* name)
     {
         return w.findChild<T*>(QString::fromLatin1(name));
     }
@@ -46,7 +44,7 @@ private slots:
         press(dlg, "pbDefaultPassword");
         QCOMPARE(field->text(), QStringLiteral("A7X03K21"));
         QVERIFY(dlg.isVisible());
-        QCOMPARE(dlg.password(), QString());  // captured only by Ok
+        QCOMPARE(dlg.password(), QString()); // captured only by Ok
 
         press(dlg, "pbOk");
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -81,23 +79,26 @@ private slots:
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("field");
-        QTest::newRow("login") << "login" << "m_password";
-        QTest::newRow("old password") << "change" << "lCurrentPassword";
-        QTest::newRow("new password") << "change" << "lNewPassword";
+        QTest::newRow("login") << "login"
+                               << "m_password";
+        QTest::newRow("old password") << "change"
+                                      << "lCurrentPassword";
+        QTest::newRow("new password") << "change"
+                                      << "lNewPassword";
     }
     void inputCutAt32()
     {
         QFETCH(QString, dialog);
         QFETCH(QString, field);
-        QScopedPointer<QDialog> dlg(dialog == QLatin1String("login") ? static_cast<QDialog*>(new LoginDialog)
-                                                                     : new ChangePasswordDialog);
+        QScopedPointer<QDialog> dlg(
+            dialog == QLatin1String("login") ? static_cast<QDialog*>(new LoginDialog) : new ChangePasswordDialog);
         dlg->show();
         auto* edit = dlg->findChild<QLineEdit*>(field);
         QVERIFY(edit);
-        const QString typed = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCD");  // 40
+        const QString typed = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCD"); // 40
         QTest::keyClicks(edit, typed);
         QCOMPARE(edit->text(), typed.left(32));
-        edit->setText(typed);  // pasted or set, not only typed
+        edit->setText(typed); // pasted or set, not only typed
         QCOMPARE(edit->text(), typed.left(32));
         QCOMPARE(edit->echoMode(), QLineEdit::Password);
     }
@@ -109,8 +110,10 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("next");
         QTest::newRow("both empty") << QString() << QString();
-        QTest::newRow("equal") << "same" << "same";
-        QTest::newRow("different") << "old pass" << "New pass #2";
+        QTest::newRow("equal") << "same"
+                               << "same";
+        QTest::newRow("different") << "old pass"
+                                   << "New pass #2";
     }
     void changePassword()
     {
@@ -141,24 +144,63 @@ private slots:
         QTest::addColumn<bool>("dhcp");
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("gw");
-        QTest::addColumn<QString>("boxTitle");  // empty: accepted
+        QTest::addColumn<QString>("boxTitle"); // empty: accepted
         QTest::addColumn<QString>("focus");
 
-        QTest::newRow("static ok") << false << "192.168.1.20" << "192.168.1.1" << "" << "";
-        QTest::newRow("dhcp ok") << true << "10.0.0.2" << "10.0.0.1" << "" << "";
-        QTest::newRow("part above 255") << false << "192.168.1.256" << "192.168.1.1" << "Wrong Ip address" << "ipLineEdit";
-        QTest::newRow("empty ip") << false << "" << "192.168.1.1" << "Wrong Ip address" << "ipLineEdit";
-        QTest::newRow("both bad: ip first") << false << "x" << "y" << "Wrong Ip address" << "ipLineEdit";
-        QTest::newRow("gateway not an address") << false << "192.168.1.20" << "router" << "Wrong gateway" << "gatewayLineEdit";
-        QTest::newRow("gateway part above 255") << false << "192.168.1.20" << "300.1.1.1" << "Wrong gateway" << "gatewayLineEdit";
+        QTest::newRow("static ok") << false << "192.168.1.20"
+                                   << "192.168.1.1"
+                                   << ""
+                                   << "";
+        QTest::newRow("dhcp ok") << true << "10.0.0.2"
+                                 << "10.0.0.1"
+                                 << ""
+                                 << "";
+        QTest::newRow("part above 255") << false << "192.168.1.256"
+                                        << "192.168.1.1"
+                                        << "Wrong Ip address"
+                                        << "ipLineEdit";
+        QTest::newRow("empty ip") << false << ""
+                                  << "192.168.1.1"
+                                  << "Wrong Ip address"
+                                  << "ipLineEdit";
+        QTest::newRow("both bad: ip first") << false << "x"
+                                            << "y"
+                                            << "Wrong Ip address"
+                                            << "ipLineEdit";
+        QTest::newRow("gateway not an address") << false << "192.168.1.20"
+                                                << "router"
+                                                << "Wrong gateway"
+                                                << "gatewayLineEdit";
+        QTest::newRow("gateway part above 255") << false << "192.168.1.20"
+                                                << "300.1.1.1"
+                                                << "Wrong gateway"
+                                                << "gatewayLineEdit";
         // Forms the framework's parser would turn into a different address than typed.
-        QTest::newRow("three parts") << false << "192.168.1" << "192.168.1.1" << "Wrong Ip address" << "ipLineEdit";
-        QTest::newRow("one number") << false << "10" << "192.168.1.1" << "Wrong Ip address" << "ipLineEdit";
-        QTest::newRow("hex part") << false << "0x0a.0.0.1" << "192.168.1.1" << "Wrong Ip address" << "ipLineEdit";
-        QTest::newRow("ipv6 gateway") << false << "192.168.1.20" << "::1" << "Wrong gateway" << "gatewayLineEdit";
+        QTest::newRow("three parts") << false << "192.168.1"
+                                     << "192.168.1.1"
+                                     << "Wrong Ip address"
+                                     << "ipLineEdit";
+        QTest::newRow("one number") << false << "10"
+                                    << "192.168.1.1"
+                                    << "Wrong Ip address"
+                                    << "ipLineEdit";
+        QTest::newRow("hex part") << false << "0x0a.0.0.1"
+                                  << "192.168.1.1"
+                                  << "Wrong Ip address"
+                                  << "ipLineEdit";
+        QTest::newRow("ipv6 gateway") << false << "192.168.1.20"
+                                      << "::1"
+                                      << "Wrong gateway"
+                                      << "gatewayLineEdit";
         // DHCP disables the static fields but they are still checked.
-        QTest::newRow("dhcp, bad ip") << true << "192.168.1.256" << "192.168.1.1" << "Wrong Ip address" << "";
-        QTest::newRow("dhcp, bad gateway") << true << "192.168.1.20" << "" << "Wrong gateway" << "";
+        QTest::newRow("dhcp, bad ip") << true << "192.168.1.256"
+                                      << "192.168.1.1"
+                                      << "Wrong Ip address"
+                                      << "";
+        QTest::newRow("dhcp, bad gateway") << true << "192.168.1.20"
+                                           << ""
+                                           << "Wrong gateway"
+                                           << "";
     }
     void networkValidation()
     {
@@ -174,9 +216,9 @@ private slots:
         QVERIFY(group->isEnabled());
         child<QLineEdit>(dlg, "ipLineEdit")->setText(ip);
         child<QLineEdit>(dlg, "gatewayLineEdit")->setText(gw);
-        QTest::mouseClick(child<QCheckBox>(dlg, "chBoxDHCP"), Qt::LeftButton);  // on
+        QTest::mouseClick(child<QCheckBox>(dlg, "chBoxDHCP"), Qt::LeftButton); // on
         if (!dhcp)
-            QTest::mouseClick(child<QCheckBox>(dlg, "chBoxDHCP"), Qt::LeftButton);  // and off again
+            QTest::mouseClick(child<QCheckBox>(dlg, "chBoxDHCP"), Qt::LeftButton); // and off again
         QCOMPARE(group->isEnabled(), !dhcp);
         QCOMPARE(dlg.isDhcp(), dhcp);
 
@@ -238,7 +280,7 @@ private slots:
         RykNetworkConfig dlg;
         dlg.show();
         MessageBoxCatcher catcher;
-        press(dlg, "CancelButton");  // invalid (empty) fields do not stop Cancel
+        press(dlg, "CancelButton"); // invalid (empty) fields do not stop Cancel
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QCOMPARE(catcher.count(), 0);
     }
@@ -261,8 +303,8 @@ private slots:
         QFETCH(bool, dhcp);
         QFETCH(int, stored);
         QFETCH(int, shown);
-        Device device(QStringLiteral("Stage"), QStringLiteral("Stage"), QStringLiteral("A7X03K21"),
-                      QStringLiteral("198.18.0.5"));
+        Device device(
+            QStringLiteral("Stage"), QStringLiteral("Stage"), QStringLiteral("A7X03K21"), QStringLiteral("198.18.0.5"));
         device.setNetworkConfiguration(QStringLiteral("10.1.2.3"), quint8(stored), QStringLiteral("10.1.2.254"), dhcp);
 
         RykNetworkConfig dlg;
@@ -288,8 +330,8 @@ private slots:
 
     void networkDeviceWithoutSettingsYet()
     {
-        Device device(QStringLiteral("Hall"), QStringLiteral("Hall"), QStringLiteral("B0000001"),
-                      QStringLiteral("198.18.0.6"));
+        Device device(
+            QStringLiteral("Hall"), QStringLiteral("Hall"), QStringLiteral("B0000001"), QStringLiteral("198.18.0.6"));
         QVERIFY(!device.networkConfiguration());
         RykNetworkConfig dlg;
         dlg.setDevice(&device);
@@ -320,7 +362,8 @@ private slots:
             QCOMPARE(child<QPushButton>(login, "pbDefaultPassword")->text(), QStringLiteral("Hasło domyślne"));
             QCOMPARE(child<QPushButton>(login, "pbCancel")->text(), QStringLiteral("Anuluj"));
             login.setDeviceHost(QStringLiteral("198.18.0.5"));
-            QCOMPARE(child<QLabel>(login, "m_descriptionLabel")->text(), QStringLiteral("Wprowadź hasło dla 198.18.0.5"));
+            QCOMPARE(
+                child<QLabel>(login, "m_descriptionLabel")->text(), QStringLiteral("Wprowadź hasło dla 198.18.0.5"));
             ChangePasswordDialog change;
             QCOMPARE(child<QLabel>(change, "label_2")->text(), QStringLiteral("Nowe hasło:"));
             RykNetworkConfig net;

@@ -29,11 +29,11 @@ struct Question {
 struct Site {
     explicit Site(const QString& dataDir)
     {
-        w.setFileChooser([this](MainWindow::FileQuestion kind, const QString& caption, const QString& dir,
-                             const QString& filter) {
-            questions.append({kind, caption, dir, filter});
-            return answers.isEmpty() ? QStringList() : answers.takeFirst();
-        });
+        w.setFileChooser(
+            [this](MainWindow::FileQuestion kind, const QString& caption, const QString& dir, const QString& filter) {
+                questions.append({kind, caption, dir, filter});
+                return answers.isEmpty() ? QStringList() : answers.takeFirst();
+            });
         store = AppSetup::keepConfigurations(&w, dataDir);
     }
     void click(const char* button) { w.findChild<QPushButton*>(button)->click(); }
@@ -53,38 +53,37 @@ QStringList playlistOf(const RyConfig* c)
     return c ? c->tracks() : QStringList {"<none>"};
 }
 
-}
+} // namespace
 
 // Nothing of the user's work is lost: configurations survive a restart, removing one is confirmed,
 // and saving to a file lands where Open finds it.
-class TestKeepingWork : public QObject
-{
+class TestKeepingWork : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid() && media.isValid());
+        QVERIFY(m_settings.isValid() && m_media.isValid());
         AppSetup::registerMetaTypes();
         for (const char* n : {"a.mp4", "b.png", "c.mp3"}) {
-            QFile f(media.filePath(n));
+            QFile f(m_media.filePath(n));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
     }
     void init()
     {
-        data = new QTemporaryDir;
-        QVERIFY(data->isValid());
+        m_data = new QTemporaryDir;
+        QVERIFY(m_data->isValid());
     }
-    void cleanup() { delete data; }
+    void cleanup() { delete m_data; }
 
     // Two configurations built with the window's own controls are there again after a restart,
     // with every field and their playlists, and the window shows them.
     void restartRestoresConfigurations()
     {
-        const QString a = media.filePath("a.mp4"), b = media.filePath("b.png"), c = media.filePath("c.mp3");
+        const QString a = m_media.filePath("a.mp4"), b = m_media.filePath("b.png"), c = m_media.filePath("c.mp3");
         QVariantList before;
         {
-            Site s(data->path());
+            Site s(m_data->path());
             QCOMPARE(s.list->rowCount(), 0);
             s.click("pBAddConfig");
             s.click("pBAddConfig");
@@ -106,15 +105,17 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(contents(s.store->filePath()).contains("c.mp3"), 3 * ConfigStore::checkIntervalMs);
             QVERIFY(s.store->save());
             for (int i = 0; i < 2; ++i) {
-                const RyConfig* c = s.list->at(i);
-                before.append(QVariant(QVariantList {c->deviceName(), c->channel(), c->noDmxVolume(), c->tracks()}));
+                const RyConfig* saved = s.list->at(i);
+                before.append(QVariant(
+                    QVariantList {saved->deviceName(), saved->channel(), saved->noDmxVolume(), saved->tracks()}));
             }
         }
-        Site again(data->path());
+        Site again(m_data->path());
         QCOMPARE(again.list->rowCount(), 2);
         for (int i = 0; i < 2; ++i) {
-            const RyConfig* c = again.list->at(i);
-            QCOMPARE((QVariantList {c->deviceName(), c->channel(), c->noDmxVolume(), c->tracks()}), before[i].toList());
+            const RyConfig* read = again.list->at(i);
+            QCOMPARE((QVariantList {read->deviceName(), read->channel(), read->noDmxVolume(), read->tracks()}),
+                before[i].toList());
         }
         again.select(0);
         QCOMPARE(again.widget<QLineEdit>("lEDevName")->text(), QStringLiteral("Foyer"));
@@ -125,7 +126,7 @@ private slots:
     // The store cannot be written: the user is told (once), the work goes on.
     void failedStoreWriteIsReported()
     {
-        const QString blocker = data->filePath("file");
+        const QString blocker = m_data->filePath("file");
         QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
         MessageBoxCatcher catcher;
         Site s(blocker + "/Rydeck");
@@ -145,16 +146,16 @@ private slots:
     void damagedStoreIsReportedAtStart()
     {
         {
-            QFile f(data->filePath("configurations.json"));
+            QFile f(m_data->filePath("configurations.json"));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("{\"format\": 1, \"configurations\": [");
         }
         MessageBoxCatcher catcher;
-        Site s(data->path());
+        Site s(m_data->path());
         QTRY_COMPARE(catcher.count(), 1);
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Configurations"));
         QVERIFY(catcher.boxes()[0].text.contains("configurations.json.damaged"));
-        QCOMPARE(contents(data->filePath("configurations.json.damaged")),
+        QCOMPARE(contents(m_data->filePath("configurations.json.damaged")),
             QByteArray("{\"format\": 1, \"configurations\": ["));
         QCOMPARE(s.list->rowCount(), 0);
     }
@@ -174,10 +175,10 @@ private slots:
         QFETCH(int, rowsAfter);
         MessageBoxCatcher catcher;
         catcher.setAnswer(QMessageBox::StandardButton(answer));
-        Site s(data->path());
+        Site s(m_data->path());
         s.click("pBAddConfig");
         s.click("pBDelConfig");
-        QCOMPARE(catcher.count(), 0);  // nothing selected: nothing to ask about
+        QCOMPARE(catcher.count(), 0); // nothing selected: nothing to ask about
         s.click("pBAddConfig");
         s.select(1);
         s.widget<QLineEdit>("lEDevName")->setText("Stage <b>left</b>");
@@ -197,7 +198,7 @@ private slots:
     void saveProposesNameAndFolder()
     {
         QTemporaryDir target;
-        Site s(data->path());
+        Site s(m_data->path());
         s.click("pBAddConfig");
         s.select(0);
         s.widget<QLineEdit>("lEDevName")->setText("foyer");
@@ -222,7 +223,7 @@ private slots:
         s.answers << QStringList {target.filePath("hall.cfg")};
         s.click("pBSaveConfig");
         QCOMPARE(s.questions[1].directory, target.filePath("Hall 2.1.ini"));
-        QVERIFY(QFile::exists(target.filePath("hall.cfg")));  // a chosen extension is kept
+        QVERIFY(QFile::exists(target.filePath("hall.cfg"))); // a chosen extension is kept
 
         s.click("pBOpenConfig");
         QCOMPARE(s.questions[2].kind, MainWindow::FileQuestion::OpenFile);
@@ -244,7 +245,8 @@ private slots:
         w.findChild<QListView*>("lWConfigs")->setCurrentIndex(list->index(0));
         // Start the dialog in the target folder: open a file there first.
         w.setFileChooser([&](MainWindow::FileQuestion kind, const QString&, const QString&, const QString&) {
-            return kind == MainWindow::FileQuestion::OpenFile ? QStringList {target.filePath("old.ini")} : QStringList();
+            return kind == MainWindow::FileQuestion::OpenFile ? QStringList {target.filePath("old.ini")}
+                                                              : QStringList();
         });
         w.findChild<QPushButton*>("pBOpenConfig")->click();
         w.setFileChooser({});
@@ -267,8 +269,8 @@ private:
     }
 
     SettingsFixture m_settings;
-    QTemporaryDir media;
-    QTemporaryDir* data = nullptr;
+    QTemporaryDir m_media;
+    QTemporaryDir* m_data = nullptr;
 };
 
 QTEST_MAIN(TestKeepingWork)

@@ -34,12 +34,11 @@ QString mnemonic(const QString& text)
     return QString();
 }
 
-}
+} // namespace
 
 // Work with the keyboard alone: shortcuts, menu mnemonics, Tab through the playlist, and tooltips on
 // the buttons that show no words.
-class TestKeyboard : public QObject
-{
+class TestKeyboard : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -64,9 +63,8 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QKeySequence, keys);
         FixtureWindow w;
-        w.setFileChooser([](MainWindow::FileQuestion, const QString&, const QString&, const QString&) {
-            return QStringList();
-        });
+        w.setFileChooser(
+            [](MainWindow::FileQuestion, const QString&, const QString&, const QString&) { return QStringList(); });
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -96,7 +94,7 @@ private slots:
         QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(list->rowCount(), 1);
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-        QVERIFY(asked.isEmpty());  // nothing selected yet: nothing to save
+        QVERIFY(asked.isEmpty()); // nothing selected yet: nothing to save
         w.findChild<QListView*>("lWConfigs")->setCurrentIndex(list->index(0));
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(asked, QStringList {"Save File"});
@@ -223,8 +221,8 @@ private slots:
 
             FixtureWindow w;
             QStringList seen;
-            for (const char* name : {"pBSearch", "pbLogin", "pbPassword", "pBUpload", "pBDownloadwFiles",
-                     "pBControl", "pBReboot", "pBSetbackground"}) {
+            for (const char* name : {"pBSearch", "pbLogin", "pbPassword", "pBUpload", "pBDownloadwFiles", "pBControl",
+                     "pBReboot", "pBSetbackground"}) {
                 auto* b = w.findChild<QPushButton*>(name);
                 QVERIFY2(!b->toolTip().isEmpty(), name);
                 QVERIFY2(!seen.contains(b->toolTip()), name);

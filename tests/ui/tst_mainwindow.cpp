@@ -22,8 +22,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-class TestMainWindow : public QObject
-{
+class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -39,11 +38,10 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("ZE Rodoreveri Zavodi"));
         QVERIFY(!w.windowIcon().isNull());
 
-        const QVector<QPair<const char*, const char*>> buttons = {
-            {"pBAddConfig", "add"}, {"pBDelConfig", "del"}, {"pBDuplicateConfig", "duplicate"},
-            {"pBOpenConfig", "open"}, {"pBSaveConfig", "save"}, {"pBAddFile", "add media"},
-            {"pBAddEmpty", "add empty"}, {"pBRemove", "remove media"}, {"pBRemoveAll", "remove all"},
-            {"pBUp", "move up"}, {"pBDown", "move down"}};
+        const QVector<QPair<const char*, const char*>> buttons = {{"pBAddConfig", "add"}, {"pBDelConfig", "del"},
+            {"pBDuplicateConfig", "duplicate"}, {"pBOpenConfig", "open"}, {"pBSaveConfig", "save"},
+            {"pBAddFile", "add media"}, {"pBAddEmpty", "add empty"}, {"pBRemove", "remove media"},
+            {"pBRemoveAll", "remove all"}, {"pBUp", "move up"}, {"pBDown", "move down"}};
         for (const auto& [name, text] : buttons) {
             auto* b = w.findChild<QPushButton*>(name);
             QVERIFY2(b, name);
@@ -51,11 +49,10 @@ private slots:
         }
 
         // Only the search button works before a search has found and selected players.
-        const QVector<QPair<const char*, const char*>> deviceButtons = {
-            {"pBSearch", "Search devices"}, {"pbLogin", "Login to selected"},
-            {"pbPassword", "Change password for selected"}, {"pBUpload", "Upload to selected"},
-            {"pBDownloadwFiles", "Download from selected"}, {"pBControl", "Control selected"},
-            {"pBReboot", "Reboot selected"}, {"pBSetbackground", "Set background"}};
+        const QVector<QPair<const char*, const char*>> deviceButtons = {{"pBSearch", "Search devices"},
+            {"pbLogin", "Login to selected"}, {"pbPassword", "Change password for selected"},
+            {"pBUpload", "Upload to selected"}, {"pBDownloadwFiles", "Download from selected"},
+            {"pBControl", "Control selected"}, {"pBReboot", "Reboot selected"}, {"pBSetbackground", "Set background"}};
         for (const auto& [name, text] : deviceButtons) {
             auto* b = w.findChild<QPushButton*>(name);
             QVERIFY2(b, name);
@@ -68,10 +65,14 @@ private slots:
         QVERIFY(w.findChild<QWidget*>("lWConfigs"));
         QVERIFY(w.findChild<QWidget*>("wNoDMX"));
 
-        struct Spin { const char* name; int min, max, value; const char* suffix; };
-        for (const Spin& s : {Spin{"sBBaseChannel", 1, 509, 1, ""}, Spin{"sBImageInterval", 1, 100, 10, "s"},
-                 Spin{"sBNoDMXTrack", 1, 87, 1, ""}, Spin{"sBNoDMXVolume", 0, 100, 100, "%"},
-                 Spin{"sBUDPPort", 1025, 65535, 5555, ""}}) {
+        struct Spin {
+            const char* name;
+            int min, max, value;
+            const char* suffix;
+        };
+        for (const Spin& s : {Spin {"sBBaseChannel", 1, 509, 1, ""}, Spin {"sBImageInterval", 1, 100, 10, "s"},
+                 Spin {"sBNoDMXTrack", 1, 87, 1, ""}, Spin {"sBNoDMXVolume", 0, 100, 100, "%"},
+                 Spin {"sBUDPPort", 1025, 65535, 5555, ""}}) {
             auto* sb = w.findChild<QSpinBox*>(s.name);
             QVERIFY2(sb, s.name);
             QCOMPARE(sb->minimum(), s.min);
@@ -148,12 +149,12 @@ private slots:
     {
         FixtureWindow w;
         const QList<QAction*> bar = w.menuBar()->actions();
-        const QVector<QPair<QString, QStringList>> expected = {
-            {"File", {"New configuration", "Save", "Open", "Exit"}},
+        const QVector<QPair<QString, QStringList>> expected = {{"File", {"New configuration", "Save", "Open", "Exit"}},
             {"USB", {"Read configuration", "Write configuration"}},
-            {"Devices", {"Search", "", "Create file to reset network", "Create file to reset password", "Create file to factory reset"}},
-            {"Language", {"English", "Polish"}},
-            {"Help", {"Contact", "About", "About Qt"}}};
+            {"Devices",
+                {"Search", "", "Create file to reset network", "Create file to reset password",
+                    "Create file to factory reset"}},
+            {"Language", {"English", "Polish"}}, {"Help", {"Contact", "About", "About Qt"}}};
         QCOMPARE(bar.size(), expected.size());
         // Texts without their mnemonic marks (the keyboard test checks those).
         const auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
@@ -164,9 +165,9 @@ private slots:
                 texts << (a->isSeparator() ? QString() : plain(a->text()));
             QCOMPARE(texts, expected[i].second);
         }
-        for (const char* name : {"actionNew", "actionSave", "actionOpen", "actionExit", "actionRead", "actionWrite", "actionSearch",
-                 "actionResetNetwork", "actionResetPassword", "actionResetFactory", "actionEnglish", "actionPolish",
-                 "actionContact", "actionAbout", "actionAbout_Qt"})
+        for (const char* name : {"actionNew", "actionSave", "actionOpen", "actionExit", "actionRead", "actionWrite",
+                 "actionSearch", "actionResetNetwork", "actionResetPassword", "actionResetFactory", "actionEnglish",
+                 "actionPolish", "actionContact", "actionAbout", "actionAbout_Qt"})
             QVERIFY2(w.findChild<QAction*>(name), name);
     }
 
@@ -218,8 +219,9 @@ private slots:
         QVERIFY(w.isVisible());
         QCOMPARE(catcher.count(), 1);
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Transfers"));
-        QCOMPARE(catcher.boxes()[0].text, QStringLiteral(
-            "There are unfinished transfers. Wait for all transfers to be finished, or cancel all transfers"));
+        QCOMPARE(catcher.boxes()[0].text,
+            QStringLiteral(
+                "There are unfinished transfers. Wait for all transfers to be finished, or cancel all transfers"));
         QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Information);
         QVERIFY(!QSettings().contains("geometry"));
 

@@ -15,8 +15,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-class TestMainWindowDevices : public QObject
-{
+class TestMainWindowDevices : public QObject {
     Q_OBJECT
     SettingsFixture m_settings;
 
@@ -34,8 +33,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("slot");
         QTest::addColumn<int>("icon");
-        for (const char* slot : {"logToDevice", "changeAuthenticationPassword", "uploadToSelected",
-                 "downloadWithFiles", "rebootSelected", "setBackgroundToselected"})
+        for (const char* slot : {"logToDevice", "changeAuthenticationPassword", "uploadToSelected", "downloadWithFiles",
+                 "rebootSelected", "setBackgroundToselected"})
             QTest::newRow(slot) << QByteArray(slot) << int(QMessageBox::Information);
         QTest::newRow("controlSelected") << QByteArray("controlSelected") << int(QMessageBox::Critical);
     }
@@ -60,7 +59,7 @@ private slots:
         QCOMPARE(boxes.boxes().first().text, QStringLiteral("No selected devices."));
         QCOMPARE(int(boxes.boxes().first().icon), icon);
         QTest::qWait(50);
-        QCOMPARE(boxes.count(), 1);  // no chooser or dialog followed
+        QCOMPARE(boxes.count(), 1); // no chooser or dialog followed
         for (QSignalSpy* spy : {&login, &password, &reboot, &upload, &download, &background})
             QCOMPARE(spy->count(), 0);
         QVERIFY(!w.findChild<ProgressDialogue*>());
@@ -88,8 +87,8 @@ private slots:
     {
         FixtureWindow w;
         w.show();
-        QVERIFY(QMetaObject::invokeMethod(&w, "openProgressDialogue", Q_ARG(QVector<Device*>, {}),
-            Q_ARG(ProgressDialogueMode, UploadMode)));
+        QVERIFY(QMetaObject::invokeMethod(
+            &w, "openProgressDialogue", Q_ARG(QVector<Device*>, {}), Q_ARG(ProgressDialogueMode, UploadMode)));
         QVERIFY(!w.findChild<ProgressDialogue*>());
         QVERIFY(!w.transferActive());
         QVERIFY(w.close());

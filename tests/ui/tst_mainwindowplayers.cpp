@@ -18,6 +18,7 @@
 #include "settingsfixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDial>
 #include <QDir>
@@ -29,7 +30,6 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QCheckBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,8 +45,7 @@ QString md5Hex(const QString& text)
 
 // Answers the modal dialogs the window opens (login, password, network, control, background): each
 // one that comes up is recorded by class and title and handed to the handler for its class.
-class ModalAnswerer : public QObject
-{
+class ModalAnswerer : public QObject {
 public:
     using Handler = std::function<void(QDialog*)>;
     struct Seen {
@@ -56,10 +55,10 @@ public:
 
     ModalAnswerer()
     {
-        connect(&timer, &QTimer::timeout, this, &ModalAnswerer::poll);
-        timer.start(20);
+        connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
+        m_timer.start(20);
     }
-    void on(const QByteArray& className, Handler handler) { handlers.insert(className, std::move(handler)); }
+    void on(const QByteArray& className, Handler handler) { m_handlers.insert(className, std::move(handler)); }
     QVector<Seen> seen;
 
 private:
@@ -69,14 +68,14 @@ private:
         if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
             return;
         const QByteArray name = dialog->metaObject()->className();
-        if (!handlers.contains(name))
+        if (!m_handlers.contains(name))
             return;
         dialog->setProperty("answered", true);
         seen.append({QString::fromLatin1(name), dialog->windowTitle()});
-        handlers[name](dialog);
+        m_handlers[name](dialog);
     }
-    QTimer timer;
-    QHash<QByteArray, Handler> handlers;
+    QTimer m_timer;
+    QHash<QByteArray, Handler> m_handlers;
 };
 
 void press(QWidget* parent, const char* name)
@@ -87,18 +86,17 @@ void press(QWidget* parent, const char* name)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-}
+} // namespace
 
-class TestMainWindowPlayers : public QObject
-{
+class TestMainWindowPlayers : public QObject {
     Q_OBJECT
 
     SettingsFixture m_settings;
-    std::unique_ptr<PlayerEmulator> emu;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<MessageBoxCatcher> boxes;
-    std::unique_ptr<ModalAnswerer> answerer;
-    QStringList serials;
+    std::unique_ptr<PlayerEmulator> m_emu;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<MessageBoxCatcher> m_boxes;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    QStringList m_serials;
 
     FoundDeviceModel* model() const { return FoundDeviceModel::instance(); }
     DeviceManager* devices() const { return DeviceManager::instance(); }
@@ -107,24 +105,21 @@ class TestMainWindowPlayers : public QObject
     // Starts the players, the window, and a search from its button until every player is listed.
     void start(QVector<PlayerEmulator::Player> players)
     {
-        emu.reset(new PlayerEmulator);
-        emu->setExtraArguments({"--reboot-seconds", "0.5"});
-        serials.clear();
+        m_emu.reset(new PlayerEmulator);
+        m_emu->setExtraArguments({"--reboot-seconds", "0.5"});
+        m_serials.clear();
         for (PlayerEmulator::Player& p : players)
-            serials << emu->addPlayer(p);
-        QVERIFY2(emu->start(), qPrintable(emu->errorString()));
-        boxes.reset(new MessageBoxCatcher);
-        answerer.reset(new ModalAnswerer);
-        window.reset(new FixtureWindow);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            m_serials << m_emu->addPlayer(p);
+        QVERIFY2(m_emu->start(), qPrintable(m_emu->errorString()));
+        m_boxes.reset(new MessageBoxCatcher);
+        m_answerer.reset(new ModalAnswerer);
+        m_window.reset(new FixtureWindow);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         search();
-        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), serials.size(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), m_serials.size(), 10000);
     }
-    void search()
-    {
-        press(window.get(), "pBSearch");
-    }
+    void search() { press(m_window.get(), "pBSearch"); }
     void select(const QStringList& chosen)
     {
         for (int row = 0; row < model()->rowCount(); ++row) {
@@ -137,17 +132,17 @@ class TestMainWindowPlayers : public QObject
     {
         select(chosen);
         QTRY_VERIFY(button("pbLogin")->isEnabled());
-        answerer->on("LoginDialog", [](QDialog* d) {
+        m_answerer->on("LoginDialog", [](QDialog* d) {
             QTest::mouseClick(d->findChild<QPushButton*>("pbDefaultPassword"), Qt::LeftButton);
             QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
         });
-        press(window.get(), "pbLogin");
+        press(m_window.get(), "pbLogin");
         for (const QString& sn : chosen)
             QTRY_VERIFY_WITH_TIMEOUT(device(sn) && device(sn)->isLoggedIn(), 10000);
         QTRY_VERIFY(button("pBUpload")->isEnabled());
     }
-    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
-    ProgressDialogue* dialogue() const { return window->findChild<ProgressDialogue*>(); }
+    QPushButton* button(const char* name) const { return m_window->findChild<QPushButton*>(name); }
+    ProgressDialogue* dialogue() const { return m_window->findChild<ProgressDialogue*>(); }
     static QStringList rowIcons(ProgressDialogue* d, int rows)
     {
         QStringList icons;
@@ -166,7 +161,7 @@ class TestMainWindowPlayers : public QObject
         if (!QTest::qWaitFor([&] { return !d->isRunning(); }, timeoutMs))
             return {"still running"};
         const QStringList icons = rowIcons(d, rows);
-        if (window->transferActive())
+        if (m_window->transferActive())
             return {"window still busy"};
         QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton);
         return icons;
@@ -207,7 +202,7 @@ class TestMainWindowPlayers : public QObject
     QVector<double> searchesAfter(const QString& sn, double t) const
     {
         QVector<double> times;
-        for (const QJsonObject& e : emu->events(sn, "discovery", "request")) {
+        for (const QJsonObject& e : m_emu->events(sn, "discovery", "request")) {
             if (eventTime(e) > t)
                 times << eventTime(e);
         }
@@ -226,12 +221,12 @@ private slots:
     void cleanup()
     {
         // Any dialogue still open ends with the window.
-        if (window && window->transferActive())
-            window->setIsTransferActive(false);
-        window.reset();
-        answerer.reset();
-        boxes.reset();
-        emu.reset();
+        if (m_window && m_window->transferActive())
+            m_window->setIsTransferActive(false);
+        m_window.reset();
+        m_answerer.reset();
+        m_boxes.reset();
+        m_emu.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -243,35 +238,35 @@ private slots:
         PlayerEmulator::Player b;
         b.name = "Foyer";
         start({a, b, PlayerEmulator::Player()});
-        QCOMPARE(boxes->count(), 0);
+        QCOMPARE(m_boxes->count(), 0);
         QStringList names;
         for (int row = 0; row < model()->rowCount(); ++row)
             names << model()->data(model()->index(row), FoundDeviceModel::DeviceName).toString();
         names.sort();
-        QCOMPARE(names, (QStringList{"Foyer", "RY512-003", "Stage left"}));
-        for (const QString& sn : serials)
-            QCOMPARE(device(sn)->ip(), emu->address(sn));
+        QCOMPARE(names, (QStringList {"Foyer", "RY512-003", "Stage left"}));
+        for (const QString& sn : m_serials)
+            QCOMPARE(device(sn)->ip(), m_emu->address(sn));
 
         // A search shows its wait dialog and disables every device button but the search itself.
-        login({serials[0]});
+        login({m_serials[0]});
         search();
-        auto* wait = window->findChild<QDialog*>("searchWaitDialog");
+        auto* wait = m_window->findChild<QDialog*>("searchWaitDialog");
         QVERIFY(wait);
-        for (const char* name : {"pbLogin", "pbPassword", "pBUpload", "pBDownloadwFiles", "pBControl", "pBReboot",
-                 "pBSetbackground"})
+        for (const char* name :
+            {"pbLogin", "pbPassword", "pBUpload", "pBDownloadwFiles", "pBControl", "pBReboot", "pBSetbackground"})
             QVERIFY2(!button(name)->isEnabled(), name);
         QVERIFY(button("pBSearch")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 3, 10000);
-        QTRY_VERIFY(!window->findChild<QDialog*>("searchWaitDialog"));
+        QTRY_VERIFY(!m_window->findChild<QDialog*>("searchWaitDialog"));
     }
 
     void loginCancellingTheSecond()
     {
         start({PlayerEmulator::Player(), PlayerEmulator::Player(), PlayerEmulator::Player()});
-        select(serials);
+        select(m_serials);
         QTRY_VERIFY(button("pbLogin")->isEnabled());
         int asked = 0;
-        answerer->on("LoginDialog", [&asked](QDialog* d) {
+        m_answerer->on("LoginDialog", [&asked](QDialog* d) {
             if (++asked == 2) {
                 QTest::mouseClick(d->findChild<QPushButton*>("pbCancel"), Qt::LeftButton);
                 return;
@@ -279,31 +274,31 @@ private slots:
             QTest::mouseClick(d->findChild<QPushButton*>("pbDefaultPassword"), Qt::LeftButton);
             QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
         });
-        press(window.get(), "pbLogin");
+        press(m_window.get(), "pbLogin");
         QTRY_COMPARE_WITH_TIMEOUT(asked, 3, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(device(serials[0])->isLoggedIn() && device(serials[2])->isLoggedIn(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(device(m_serials[0])->isLoggedIn() && device(m_serials[2])->isLoggedIn(), 10000);
 
         QStringList titles;
-        for (const auto& seen : answerer->seen)
+        for (const auto& seen : m_answerer->seen)
             titles << seen.title;
         QStringList expected;
         for (int row = 0; row < 3; ++row)
-            expected << QStringLiteral("Login to device: %1").arg(model()->data(model()->index(row),
-                FoundDeviceModel::DeviceName).toString());
+            expected << QStringLiteral("Login to device: %1")
+                            .arg(model()->data(model()->index(row), FoundDeviceModel::DeviceName).toString());
         QCOMPARE(titles, expected);
         // The password sent is the serial number the default button filled in; the cancelled one sent none.
         const QString first = model()->serialNumber(0);
         const QString second = model()->serialNumber(1);
-        QTRY_COMPARE_WITH_TIMEOUT(emu->events(first, "tcp", "login").size(), 1, 5000);
-        QCOMPARE(emu->events(first, "tcp", "login").first().value("md5").toString(), md5Hex(first));
-        QCOMPARE(emu->events(second, "tcp", "login").size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_emu->events(first, "tcp", "login").size(), 1, 5000);
+        QCOMPARE(m_emu->events(first, "tcp", "login").first().value("md5").toString(), md5Hex(first));
+        QCOMPARE(m_emu->events(second, "tcp", "login").size(), 0);
         QVERIFY(!device(second)->isLoggedIn());
         // One selected player is not logged in: login stays possible, the other operations do not.
         QVERIFY(button("pbLogin")->isEnabled());
         QVERIFY(!button("pBUpload")->isEnabled());
         // The network layer's outcome reaches the user through the window's notification service.
-        QTRY_COMPARE(boxes->count(), 2);
-        for (const auto& box : boxes->boxes()) {
+        QTRY_COMPARE(m_boxes->count(), 2);
+        for (const auto& box : m_boxes->boxes()) {
             QCOMPARE(box.title, QStringLiteral("Login successful"));
             QCOMPARE(box.icon, QMessageBox::Information);
         }
@@ -312,20 +307,20 @@ private slots:
     void passwordChange()
     {
         start({PlayerEmulator::Player()});
-        login(serials);
+        login(m_serials);
         // The old password is the serial number.
-        const QString sn = serials[0];
-        answerer->on("ChangePasswordDialog", [sn](QDialog* d) {
+        const QString sn = m_serials[0];
+        m_answerer->on("ChangePasswordDialog", [sn](QDialog* d) {
             d->findChild<QLineEdit*>("lCurrentPassword")->setText(sn);
             d->findChild<QLineEdit*>("lNewPassword")->setText(QStringLiteral("zażółć"));
             QTest::mouseClick(d->findChild<QPushButton*>("pbOk"), Qt::LeftButton);
         });
-        press(window.get(), "pbPassword");
-        QVERIFY(emu->waitForEvent(sn, "tcp", "password-changed", 10000));
-        const QJsonObject change = emu->events(sn, "tcp", "change-password").first();
+        press(m_window.get(), "pbPassword");
+        QVERIFY(m_emu->waitForEvent(sn, "tcp", "password-changed", 10000));
+        const QJsonObject change = m_emu->events(sn, "tcp", "change-password").first();
         QCOMPARE(change.value("old_md5").toString(), md5Hex(sn));
         QCOMPARE(change.value("new_md5").toString(), md5Hex(QStringLiteral("zażółć")));
-        QCOMPARE(answerer->seen.last().title,
+        QCOMPARE(m_answerer->seen.last().title,
             QStringLiteral("Change password for device: %1").arg(device(sn)->deviceName()));
     }
 
@@ -334,10 +329,10 @@ private slots:
         PlayerEmulator::Player p;
         p.ip = "198.18.0.40";
         start({p});
-        const QString sn = serials[0];
-        login(serials);
+        const QString sn = m_serials[0];
+        login(m_serials);
         QTRY_VERIFY_WITH_TIMEOUT(device(sn)->networkConfiguration(), 5000);
-        answerer->on("RykNetworkConfig", [](QDialog* d) {
+        m_answerer->on("RykNetworkConfig", [](QDialog* d) {
             d->findChild<QLineEdit*>("ipLineEdit")->setText(QStringLiteral("198.18.0.41"));
             d->findChild<QSpinBox*>("sBMaskPrefix")->setValue(16);
             d->findChild<QLineEdit*>("gatewayLineEdit")->setText(QStringLiteral("198.18.0.1"));
@@ -345,8 +340,8 @@ private slots:
         });
         // The row's "Network" button.
         emit model()->networkBtnClicked(0);
-        QVERIFY(emu->waitForEvent(sn, "tcp", "network-applied", 10000));
-        const QJsonObject sent = emu->events(sn, "tcp", "set-network").first();
+        QVERIFY(m_emu->waitForEvent(sn, "tcp", "network-applied", 10000));
+        const QJsonObject sent = m_emu->events(sn, "tcp", "set-network").first();
         QCOMPARE(sent.value("code").toInt(), 0x05);
         QCOMPARE(sent.value("ip").toString(), QStringLiteral("198.18.0.41"));
         QCOMPARE(sent.value("gateway").toString(), QStringLiteral("198.18.0.1"));
@@ -355,7 +350,7 @@ private slots:
         QCOMPARE(sent.value("sn").toString(), sn);
 
         // 3 s after the acknowledgement the window searches again and finds the player at its new address.
-        const double acknowledged = eventTime(emu->events(sn, "tcp", "network-applied").first());
+        const double acknowledged = eventTime(m_emu->events(sn, "tcp", "network-applied").first());
         QTRY_VERIFY_WITH_TIMEOUT(!searchesAfter(sn, acknowledged).isEmpty(), 10000);
         const double delay = searchesAfter(sn, acknowledged).first() - acknowledged;
         QVERIFY2(delay > 2.8 && delay < 6.0, qPrintable(QString::number(delay)));
@@ -365,16 +360,16 @@ private slots:
     void rebootThenSearchThreeSecondsLater()
     {
         start({PlayerEmulator::Player(), PlayerEmulator::Player(), PlayerEmulator::Player()});
-        login(serials);
-        press(window.get(), "pBReboot");
-        for (const QString& sn : serials)
-            QVERIFY(emu->waitForEvent(sn, "tcp", "reboot-accepted", 10000));
+        login(m_serials);
+        press(m_window.get(), "pBReboot");
+        for (const QString& sn : m_serials)
+            QVERIFY(m_emu->waitForEvent(sn, "tcp", "reboot-accepted", 10000));
         double last = 0;
-        for (const QString& sn : serials) {
-            QCOMPARE(emu->events(sn, "tcp", "reboot").size(), 1);
-            last = qMax(last, eventTime(emu->events(sn, "tcp", "reboot-accepted").first()));
+        for (const QString& sn : m_serials) {
+            QCOMPARE(m_emu->events(sn, "tcp", "reboot").size(), 1);
+            last = qMax(last, eventTime(m_emu->events(sn, "tcp", "reboot-accepted").first()));
         }
-        const QString sn = serials[0];
+        const QString sn = m_serials[0];
         QTRY_VERIFY_WITH_TIMEOUT(!searchesAfter(sn, last).isEmpty(), 10000);
         const double delay = searchesAfter(sn, last).first() - last;
         QVERIFY2(delay > 2.5 && delay < 6.0, qPrintable(QString::number(delay)));
@@ -386,17 +381,18 @@ private slots:
     void searchWaitsForAnOpenDeviceDialog()
     {
         start({PlayerEmulator::Player()});
-        const QString sn = serials[0];
-        login(serials);
+        const QString sn = m_serials[0];
+        login(m_serials);
         // The network dialog stays open 5 s, past the search that the reboot asks for 3 s after its answer.
-        answerer->on("RykNetworkConfig", [](QDialog* d) {
-            QTimer::singleShot(5000, d, [d] { QTest::mouseClick(d->findChild<QPushButton*>("CancelButton"), Qt::LeftButton); });
+        m_answerer->on("RykNetworkConfig", [](QDialog* d) {
+            QTimer::singleShot(
+                5000, d, [d] { QTest::mouseClick(d->findChild<QPushButton*>("CancelButton"), Qt::LeftButton); });
         });
-        press(window.get(), "pBReboot");
-        QVERIFY(emu->waitForEvent(sn, "tcp", "reboot-accepted", 10000));
-        const double acknowledged = eventTime(emu->events(sn, "tcp", "reboot-accepted").first());
+        press(m_window.get(), "pBReboot");
+        QVERIFY(m_emu->waitForEvent(sn, "tcp", "reboot-accepted", 10000));
+        const double acknowledged = eventTime(m_emu->events(sn, "tcp", "reboot-accepted").first());
         emit model()->networkBtnClicked(0);
-        QTRY_COMPARE_WITH_TIMEOUT(answerer->seen.size(), 2, 5000);  // the login dialog, then this one
+        QTRY_COMPARE_WITH_TIMEOUT(m_answerer->seen.size(), 2, 5000); // the login dialog, then this one
         QTRY_VERIFY_WITH_TIMEOUT(!searchesAfter(sn, acknowledged).isEmpty(), 15000);
         const double delay = searchesAfter(sn, acknowledged).first() - acknowledged;
         QVERIFY2(delay > 4.5, qPrintable(QString::number(delay)));
@@ -405,23 +401,23 @@ private slots:
     void controlPacketsOnlyAfterAChange()
     {
         start({PlayerEmulator::Player(), PlayerEmulator::Player()});
-        login(serials);
+        login(m_serials);
         bool quietWhileUntouched = false;
-        answerer->on("ControlWidget", [&](QDialog* d) {
+        m_answerer->on("ControlWidget", [&](QDialog* d) {
             // More than a second untouched: nothing may reach the players.
             QTimer::singleShot(1500, d, [&, d] {
-                quietWhileUntouched = emu->events(serials[0], "control", "packet").isEmpty()
-                    && emu->events(serials[1], "control", "packet").isEmpty();
+                quietWhileUntouched = m_emu->events(m_serials[0], "control", "packet").isEmpty()
+                    && m_emu->events(m_serials[1], "control", "packet").isEmpty();
                 d->findChild<QDial*>("dVolume")->setValue(128);
                 QTest::mouseClick(d->findChild<QPushButton*>("pBPlay"), Qt::LeftButton);
                 QTimer::singleShot(1500, d, [d] { d->reject(); });
             });
         });
-        press(window.get(), "pBControl");
+        press(m_window.get(), "pBControl");
         QVERIFY(quietWhileUntouched);
-        for (const QString& sn : serials) {
-            QVERIFY(emu->waitForEvent(sn, "control", "packet", 5000, 2));
-            const auto packets = emu->events(sn, "control", "packet");
+        for (const QString& sn : m_serials) {
+            QVERIFY(m_emu->waitForEvent(sn, "control", "packet", 5000, 2));
+            const auto packets = m_emu->events(sn, "control", "packet");
             QCOMPARE(packets.first().value("volume").toInt(), 128);
             QCOMPARE(packets.first().value("port").toInt(), 5555);
             QVERIFY(packets.first().value("valid").toBool());
@@ -432,18 +428,18 @@ private slots:
     void uploadWithAndWithoutConfiguration()
     {
         start({PlayerEmulator::Player(), PlayerEmulator::Player()});
-        login(serials);
+        login(m_serials);
         QTemporaryDir media;
         addConfiguration(QStringLiteral("Show"), {3000, 5000}, media);
-        choose(serials[0], QStringLiteral("Show"));
-        choose(serials[1], QStringLiteral("UNSELECTED"), QStringLiteral("Foyer bar"), 42);
-        press(window.get(), "pBUpload");
+        choose(m_serials[0], QStringLiteral("Show"));
+        choose(m_serials[1], QStringLiteral("UNSELECTED"), QStringLiteral("Foyer bar"), 42);
+        press(m_window.get(), "pBUpload");
         QVERIFY(dialogue());
-        QVERIFY(window->transferActive());
-        QCOMPARE(finishDialogue(2), (QStringList{"passed", "passed"}));
+        QVERIFY(m_window->transferActive());
+        QCOMPARE(finishDialogue(2), (QStringList {"passed", "passed"}));
 
         // Files and a config.ini with bare names on the first player.
-        const QDir home(emu->homeDir(serials[0]));
+        const QDir home(m_emu->homeDir(m_serials[0]));
         QVERIFY(home.exists("Show-1.mp4") && home.exists("Show-2.mp4"));
         QCOMPARE(QFileInfo(home.filePath("Show-2.mp4")).size(), 5000);
         QSettings ini(home.filePath("config.ini"), QSettings::IniFormat);
@@ -452,21 +448,21 @@ private slots:
         ini.setArrayIndex(0);
         QCOMPARE(ini.value("track").toString(), QStringLiteral("Show-1.mp4"));
         ini.endArray();
-        QCOMPARE(emu->events(serials[0], "tcp", "upload-accepted").size(), 1);
+        QCOMPARE(m_emu->events(m_serials[0], "tcp", "upload-accepted").size(), 1);
         // Label and DMX only on the second.
-        const auto labels = emu->events(serials[1], "tcp", "set-label");
+        const auto labels = m_emu->events(m_serials[1], "tcp", "set-label");
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.first().value("label").toString(), QStringLiteral("Foyer bar"));
         QCOMPARE(labels.first().value("dmx").toInt(), 42);
-        QCOMPARE(emu->events(serials[1], "ftp", "file-received").size(), 0);
+        QCOMPARE(m_emu->events(m_serials[1], "ftp", "file-received").size(), 0);
 
         // Closing after an upload searches again 3 s later.
         QElapsedTimer clock;
         clock.start();
-        const int before = emu->events(serials[0], "discovery", "request").size();
-        QTRY_VERIFY_WITH_TIMEOUT(emu->events(serials[0], "discovery", "request").size() > before, 10000);
+        const int before = m_emu->events(m_serials[0], "discovery", "request").size();
+        QTRY_VERIFY_WITH_TIMEOUT(m_emu->events(m_serials[0], "discovery", "request").size() > before, 10000);
         QVERIFY2(clock.elapsed() > 2500, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!window->transferActive());
+        QVERIFY(!m_window->transferActive());
     }
 
     void backgroundImage()
@@ -476,22 +472,22 @@ private slots:
         p.files.insert("config.ini", "[General]\ndevname=Show\nchannel=1\n[playlist]\nsize=1\n1\\track=clip.mp4\n");
         p.files.insert("clip.mp4", QByteArray(1024, 'c'));
         start({p});
-        login(serials);
-        answerer->on("SetBackgroundDialog", [](QDialog* d) {
+        login(m_serials);
+        m_answerer->on("SetBackgroundDialog", [](QDialog* d) {
             // At its indicator: a radio button takes clicks on its box and text only.
             auto* remove = d->findChild<QRadioButton*>("rBRemoveBg");
             QTest::mouseClick(remove, Qt::LeftButton, {}, QPoint(6, remove->height() / 2));
             QTest::mouseClick(d->findChild<QPushButton*>("pBAccept"), Qt::LeftButton);
         });
-        press(window.get(), "pBSetbackground");
+        press(m_window.get(), "pBSetbackground");
         QTRY_VERIFY_WITH_TIMEOUT(dialogue(), 5000);
-        QCOMPARE(finishDialogue(1), QStringList{"passed"});
-        const auto received = emu->events(serials[0], "ftp", "file-received");
+        QCOMPARE(finishDialogue(1), QStringList {"passed"});
+        const auto received = m_emu->events(m_serials[0], "ftp", "file-received");
         QCOMPARE(received.size(), 1);
         QCOMPARE(received.first().value("name").toString(), QStringLiteral("SKINDEFAULT.jpg"));
         QFile sent(QStringLiteral(":/graphics/default_background/background"));
         QVERIFY(sent.open(QIODevice::ReadOnly));
-        QFile arrived(QDir(emu->homeDir(serials[0])).filePath("SKINDEFAULT.jpg"));
+        QFile arrived(QDir(m_emu->homeDir(m_serials[0])).filePath("SKINDEFAULT.jpg"));
         QVERIFY(arrived.open(QIODevice::ReadOnly));
         QCOMPARE(arrived.readAll(), sent.readAll());
     }
@@ -506,15 +502,15 @@ private slots:
         b.files.insert("config.ini", "[General]\ndevname=Right show\nchannel=10\n[playlist]\nsize=1\n1\\track=a.mp4\n");
         b.files.insert("a.mp4", QByteArray(4096, 'b'));
         start({a, b});
-        login(serials);
+        login(m_serials);
         QTemporaryDir target;
         FileDialogAnswerer files;
         files.addAnswer(target.path());
         const int configs = ConfigFilesList::instance()->rowCount();
-        press(window.get(), "pBDownloadwFiles");
+        press(m_window.get(), "pBDownloadwFiles");
         QTRY_VERIFY_WITH_TIMEOUT(dialogue(), 5000);
         QCOMPARE(files.questions().first().title, QStringLiteral("Choose dir"));
-        QCOMPARE(finishDialogue(2), (QStringList{"passed", "passed"}));
+        QCOMPARE(finishDialogue(2), (QStringList {"passed", "passed"}));
 
         // Two players of one name: each gets a folder of its own with its own files.
         const QStringList folders = QDir(target.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -522,37 +518,37 @@ private slots:
         QSet<qint64> sizes;
         for (const QString& folder : folders)
             sizes << QFileInfo(QDir(target.filePath(folder)).filePath("a.mp4")).size();
-        QCOMPARE(sizes, (QSet<qint64>{2048, 4096}));
+        QCOMPARE(sizes, (QSet<qint64> {2048, 4096}));
         // Both configurations were read and added.
         ConfigFilesList* list = ConfigFilesList::instance();
         QCOMPARE(list->rowCount(), configs + 2);
-        QStringList names{list->at(configs)->deviceName(), list->at(configs + 1)->deviceName()};
+        QStringList names {list->at(configs)->deviceName(), list->at(configs + 1)->deviceName()};
         names.sort();
-        QCOMPARE(names, (QStringList{"Left show", "Right show"}));
+        QCOMPARE(names, (QStringList {"Left show", "Right show"}));
         // No search after a download.
-        const int before = emu->events(serials[0], "discovery", "request").size();
+        const int before = m_emu->events(m_serials[0], "discovery", "request").size();
         QTest::qWait(3500);
-        QCOMPARE(emu->events(serials[0], "discovery", "request").size(), before);
+        QCOMPARE(m_emu->events(m_serials[0], "discovery", "request").size(), before);
     }
 
     void silentAndRejectingPlayersFail()
     {
         start({PlayerEmulator::Player(), PlayerEmulator::Player(), PlayerEmulator::Player()});
-        login(serials);
-        QMetaObject::invokeMethod(ConnectionManager::instance(), [] {
-            ConnectionManager::instance()->setTimeouts(2000, 2000, 5000);
-        }, Qt::BlockingQueuedConnection);
+        login(m_serials);
+        QMetaObject::invokeMethod(
+            ConnectionManager::instance(), [] { ConnectionManager::instance()->setTimeouts(2000, 2000, 5000); },
+            Qt::BlockingQueuedConnection);
         QTemporaryDir media;
         addConfiguration(QStringLiteral("Show"), {1000}, media);
-        for (const QString& sn : serials)
+        for (const QString& sn : m_serials)
             choose(sn, QStringLiteral("Show"));
-        QVERIFY(emu->setFaults(serials[0], QJsonObject{{"no_answer", true}}));
-        QVERIFY(emu->setFaults(serials[1], QJsonObject{{"reject_uploads", true}}));
-        press(window.get(), "pBUpload");
+        QVERIFY(m_emu->setFaults(m_serials[0], QJsonObject {{"no_answer", true}}));
+        QVERIFY(m_emu->setFaults(m_serials[1], QJsonObject {{"reject_uploads", true}}));
+        press(m_window.get(), "pBUpload");
         QStringList expected;
         for (int row = 0; row < 3; ++row) {
             const QString sn = model()->serialNumber(row);
-            expected << (sn == serials[2] ? "passed" : "failed");
+            expected << (sn == m_serials[2] ? "passed" : "failed");
         }
         ProgressDialogue* d = dialogue();
         QVERIFY(d);
@@ -562,20 +558,20 @@ private slots:
                 QVERIFY2(!d->rowWidget(row)->toolTip().isEmpty(), qPrintable(QString::number(row)));
         }
         QCOMPARE(finishDialogue(3), expected);
-        QVERIFY(window->close());
+        QVERIFY(m_window->close());
     }
 
     void cancelALargeUpload()
     {
         start({PlayerEmulator::Player()});
-        login(serials);
+        login(m_serials);
         QTemporaryDir media;
         addConfiguration(QStringLiteral("Big"), {200ll << 20}, media);
-        choose(serials[0], QStringLiteral("Big"));
-        press(window.get(), "pBUpload");
+        choose(m_serials[0], QStringLiteral("Big"));
+        press(m_window.get(), "pBUpload");
         ProgressDialogue* d = dialogue();
         QVERIFY(d);
-        QVERIFY(emu->waitForEvent(serials[0], "ftp", "command", 10000));
+        QVERIFY(m_emu->waitForEvent(m_serials[0], "ftp", "command", 10000));
         QVERIFY(d->isRunning());
         QTest::qWait(300);
 
@@ -583,17 +579,18 @@ private slots:
         clock.start();
         QTest::mouseClick(d->findChild<QPushButton*>("pbCancel"), Qt::LeftButton);
         QVERIFY(!d->isRunning());
-        QVERIFY(!window->transferActive());
-        QCOMPARE(rowIcons(d, 1), QStringList{"failed"});
+        QVERIFY(!m_window->transferActive());
+        QCOMPARE(rowIcons(d, 1), QStringList {"failed"});
         QCOMPARE(d->rowWidget(0)->toolTip(), QStringLiteral("cancelled"));
         QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton);
-        QVERIFY(window->close());
+        QVERIFY(m_window->close());
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         // The upload stopped part-way: no whole file reached the player.
-        QTRY_VERIFY_WITH_TIMEOUT(!emu->events(serials[0], "ftp", "file-received").isEmpty()
-                || !emu->events(serials[0], "ftp", "incomplete-file-received").isEmpty(), 5000);
-        QVERIFY(QFileInfo(QDir(emu->homeDir(serials[0])).filePath("Big-1.mp4")).size() < (200ll << 20));
-        QCOMPARE(emu->events(serials[0], "tcp", "upload-finished").size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_emu->events(m_serials[0], "ftp", "file-received").isEmpty()
+                || !m_emu->events(m_serials[0], "ftp", "incomplete-file-received").isEmpty(),
+            5000);
+        QVERIFY(QFileInfo(QDir(m_emu->homeDir(m_serials[0])).filePath("Big-1.mp4")).size() < (200ll << 20));
+        QCOMPARE(m_emu->events(m_serials[0], "tcp", "upload-finished").size(), 0);
     }
 
     // Four players at once, as chosen last time; Cancel while they run ends all of them at once,
@@ -605,12 +602,12 @@ private slots:
         for (PlayerEmulator::Player& p : players)
             p.ftpRate = 1e6;
         start(players);
-        login(serials);
+        login(m_serials);
         QTemporaryDir media;
         addConfiguration(QStringLiteral("Big"), {8ll << 20}, media);
-        for (const QString& sn : serials)
+        for (const QString& sn : m_serials)
             choose(sn, QStringLiteral("Big"));
-        press(window.get(), "pBUpload");
+        press(m_window.get(), "pBUpload");
         ProgressDialogue* d = dialogue();
         QVERIFY(d);
         auto* spin = d->findChild<QSpinBox*>(QStringLiteral("sbParallel"));
@@ -618,8 +615,8 @@ private slots:
         QCOMPARE(ConnectionManager::instance()->parallelTransfers(), 4);
         auto storing = [&] {
             int count = 0;
-            for (const QString& sn : serials) {
-                for (const QJsonObject& c : emu->events(sn, "ftp", "command"))
+            for (const QString& sn : m_serials) {
+                for (const QJsonObject& c : m_emu->events(sn, "ftp", "command"))
                     count += c.value("cmd").toString() == "STOR" && c.value("arg").toString() != "config.ini";
             }
             return count;
@@ -635,21 +632,21 @@ private slots:
 
         QTest::mouseClick(d->findChild<QPushButton*>("pbCancel"), Qt::LeftButton);
         QVERIFY(!d->isRunning());
-        QVERIFY(!window->transferActive());
-        QCOMPARE(rowIcons(d, 6), (QStringList{"failed", "failed", "failed", "failed", "failed", "failed"}));
+        QVERIFY(!m_window->transferActive());
+        QCOMPARE(rowIcons(d, 6), (QStringList {"failed", "failed", "failed", "failed", "failed", "failed"}));
         int started = 0;
-        for (const QString& sn : serials) {
-            if (emu->events(sn, "tcp", "upload-starting").isEmpty())
+        for (const QString& sn : m_serials) {
+            if (m_emu->events(sn, "tcp", "upload-starting").isEmpty())
                 continue;
             ++started;
-            QVERIFY2(emu->waitForEvent(sn, "ftp", "disconnect", 5000), qPrintable(sn));
+            QVERIFY2(m_emu->waitForEvent(sn, "ftp", "disconnect", 5000), qPrintable(sn));
         }
         QCOMPARE(started, 4);
         QTest::qWait(500);
-        for (const QString& sn : serials)
-            QCOMPARE(emu->events(sn, "tcp", "upload-finished").size(), 0);
+        for (const QString& sn : m_serials)
+            QCOMPARE(m_emu->events(sn, "tcp", "upload-finished").size(), 0);
         QTest::mouseClick(d->findChild<QPushButton*>("pbClose"), Qt::LeftButton);
-        QVERIFY(window->close());
+        QVERIFY(m_window->close());
         QSettings().remove(QStringLiteral("parallelTransfers"));
     }
 };

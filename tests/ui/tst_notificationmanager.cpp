@@ -6,8 +6,7 @@
 #include <QWidget>
 #include <QtTest>
 
-class TestNotificationManager : public QObject
-{
+class TestNotificationManager : public QObject {
     Q_OBJECT
 private slots:
     // The shared one is the one made first, while it lives; asking makes none.
@@ -32,7 +31,7 @@ private slots:
         n->setParentWidget(nullptr);
         n->showError("Storage", "No proper storage found! Please mount proper storage.");
         n->showInformation("a", "b");
-        QTest::qWait(100);  // a box that should not be there gets its chance to appear
+        QTest::qWait(100); // a box that should not be there gets its chance to appear
         QCOMPARE(catcher.count(), 0);
     }
 
@@ -60,7 +59,7 @@ private slots:
         QCOMPARE(box.text, text);
         QCOMPARE(int(box.icon), icon);
         QCOMPARE(box.buttonCount, 1);
-        QCOMPARE(box.buttons, QStringList{"OK"});
+        QCOMPARE(box.buttons, QStringList {"OK"});
     }
 
     // Texts carry what players send (serial numbers); markup in them must not change the message.
@@ -92,10 +91,10 @@ private slots:
         QObject sender;
         sender.moveToThread(&worker);
         QObject::connect(&worker, &QThread::started, &sender, [n] {
-            QMetaObject::invokeMethod(n, "showError", Qt::QueuedConnection,
-                Q_ARG(QString, "Connection error"), Q_ARG(QString, "first"));
-            QMetaObject::invokeMethod(n, "showInformation", Qt::QueuedConnection,
-                Q_ARG(QString, "Login"), Q_ARG(QString, "second"));
+            QMetaObject::invokeMethod(
+                n, "showError", Qt::QueuedConnection, Q_ARG(QString, "Connection error"), Q_ARG(QString, "first"));
+            QMetaObject::invokeMethod(
+                n, "showInformation", Qt::QueuedConnection, Q_ARG(QString, "Login"), Q_ARG(QString, "second"));
         });
         worker.start();
         QTRY_COMPARE(catcher.count(), 2);

@@ -22,8 +22,7 @@ const QString passed = QStringLiteral(":/graphics/status_icon/passed.svg");
 const QString failed = QStringLiteral(":/graphics/status_icon/failed.svg");
 
 // The dialogue without the network: records which player it would start a transfer for.
-class RecordingDialogue : public ProgressDialogue
-{
+class RecordingDialogue : public ProgressDialogue {
 public:
     using ProgressDialogue::ProgressDialogue;
     QStringList started;
@@ -31,22 +30,21 @@ public:
 protected:
     void queueAction(Device* device) override { started << device->sn(); }
 };
-}
+} // namespace
 
-class TestProgressDialogue : public QObject
-{
+class TestProgressDialogue : public QObject {
     Q_OBJECT
 
-    std::vector<std::unique_ptr<Device>> records;
+    std::vector<std::unique_ptr<Device>> m_records;
 
     QVector<Device*> players(int count)
     {
         QVector<Device*> list;
         for (int i = 1; i <= count; ++i) {
             const QString sn = QStringLiteral("RY%1").arg(i, 6, 10, QLatin1Char('0'));
-            records.emplace_back(new Device(QStringLiteral("Player %1").arg(i), QString(), sn,
-                QStringLiteral("198.18.0.%1").arg(9 + i)));
-            list << records.back().get();
+            m_records.emplace_back(new Device(
+                QStringLiteral("Player %1").arg(i), QString(), sn, QStringLiteral("198.18.0.%1").arg(9 + i)));
+            list << m_records.back().get();
         }
         return list;
     }
@@ -54,7 +52,8 @@ class TestProgressDialogue : public QObject
     {
         QStringList list;
         for (int row = 0; row < rows; ++row)
-            list << (d.rowWidget(row)->icon()->isAnimating() ? QStringLiteral("spinning") : d.rowWidget(row)->icon()->icon());
+            list << (d.rowWidget(row)->icon()->isAnimating() ? QStringLiteral("spinning")
+                                                             : d.rowWidget(row)->icon()->icon());
         return list;
     }
     static QProgressBar* bar(ProgressDialogue& d) { return d.findChild<QProgressBar*>("pActionProgress"); }
@@ -63,7 +62,7 @@ class TestProgressDialogue : public QObject
 
 private slots:
     void initTestCase() { AppSetup::registerMetaTypes(); }
-    void cleanup() { records.clear(); }
+    void cleanup() { m_records.clear(); }
 
     void formFollowsTheMode_data()
     {
@@ -90,7 +89,7 @@ private slots:
         QVERIFY(!closeButton(d)->isEnabled());
         QCOMPARE(closeButton(d)->text(), QStringLiteral("Close"));
         QVERIFY(cancelButton(d)->isEnabled());
-        QCOMPARE(icons(d, 2), (QStringList{"spinning", "spinning"}));
+        QCOMPARE(icons(d, 2), (QStringList {"spinning", "spinning"}));
 
         // Shown, every row reads whole, players' names included, and the rows stand apart.
         d.show();
@@ -125,7 +124,7 @@ private slots:
         RecordingDialogue d(list, UploadMode);
         QSignalSpy active(&d, &ProgressDialogue::transferActive);
         d.startCurrentAction();
-        QCOMPARE(d.started, QStringList{"RY000001"});
+        QCOMPARE(d.started, QStringList {"RY000001"});
 
         const bool outcomes[] = {true, false, true};
         for (int i = 0; i < 3; ++i) {
@@ -137,8 +136,8 @@ private slots:
                 d.onActionFinished(outcomes[i]);
             QCOMPARE(d.started.size(), qMin(i + 2, 3));
         }
-        QCOMPARE(d.started, (QStringList{"RY000001", "RY000002", "RY000003"}));
-        QCOMPARE(icons(d, 3), (QStringList{passed, failed, passed}));
+        QCOMPARE(d.started, (QStringList {"RY000001", "RY000002", "RY000003"}));
+        QCOMPARE(icons(d, 3), (QStringList {passed, failed, passed}));
         QVERIFY(closeButton(d)->isEnabled());
         QVERIFY(!cancelButton(d)->isEnabled());
         QCOMPARE(bar(d)->value(), 100);
@@ -150,7 +149,7 @@ private slots:
         // Nothing more happens on a further result.
         d.onActionFinished(false);
         d.onTransferFinished(list[2]->sn(), false, QString());
-        QCOMPARE(icons(d, 3), (QStringList{passed, failed, passed}));
+        QCOMPARE(icons(d, 3), (QStringList {passed, failed, passed}));
         QCOMPARE(active.count(), 1);
     }
 
@@ -159,15 +158,15 @@ private slots:
         const QVector<Device*> list = players(2);
         RecordingDialogue d(list, DownloadMode);
         d.startCurrentAction();
-        d.onTransferFinished(list[1]->sn(), true, QString());  // not running yet
+        d.onTransferFinished(list[1]->sn(), true, QString()); // not running yet
         d.onTransferFinished(QStringLiteral("RY999999"), true, QString());
-        QCOMPARE(icons(d, 2), (QStringList{"spinning", "spinning"}));
+        QCOMPARE(icons(d, 2), (QStringList {"spinning", "spinning"}));
         QCOMPARE(d.currentRow(), 0);
 
         d.onTransferFinished(list[0]->sn(), true, QString());
         // A second report for the first player, late, must not end the second one.
         d.onTransferFinished(list[0]->sn(), false, QString());
-        QCOMPARE(icons(d, 2), (QStringList{passed, "spinning"}));
+        QCOMPARE(icons(d, 2), (QStringList {passed, "spinning"}));
         QVERIFY(d.isRunning());
     }
 
@@ -175,8 +174,11 @@ private slots:
     {
         RecordingDialogue d(players(2), UploadMode);
         d.startCurrentAction();
-        struct Step { double report; int bar; };
-        for (const Step& s : {Step{10, 10}, Step{30, 30}, Step{60, 60}, Step{5, 60}, Step{25, 80}}) {
+        struct Step {
+            double report;
+            int bar;
+        };
+        for (const Step& s : {Step {10, 10}, Step {30, 30}, Step {60, 60}, Step {5, 60}, Step {25, 80}}) {
             d.onTransferProgressChanged(s.report);
             QCOMPARE(bar(d)->value(), s.bar);
         }
@@ -215,27 +217,27 @@ private slots:
         d.setParallelTransfers(3);
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().first().toInt(), 3);
-        QVERIFY(d.started.isEmpty());  // nothing runs before the dialogue is started
+        QVERIFY(d.started.isEmpty()); // nothing runs before the dialogue is started
         d.startCurrentAction();
-        QCOMPARE(d.started, (QStringList{"RY000001", "RY000002", "RY000003"}));
-        QCOMPARE(d.runningRows(), (QVector<int>{0, 1, 2}));
+        QCOMPARE(d.started, (QStringList {"RY000001", "RY000002", "RY000003"}));
+        QCOMPARE(d.runningRows(), (QVector<int> {0, 1, 2}));
 
         d.onPlayerProgress("RY000002", 300, 1000);
         d.onPlayerProgress("RY000003", 100, 3000);
-        d.onPlayerProgress("RY000005", 10, 10);  // not running: ignored
+        d.onPlayerProgress("RY000005", 10, 10); // not running: ignored
         QCOMPARE(d.rowWidget(1)->icon()->progress(), 30);
         QCOMPARE(d.rowWidget(2)->icon()->progress(), 3);
-        QCOMPARE(icons(d, 5), (QStringList{"spinning", "", "", "spinning", "spinning"}));
-        QCOMPARE(bar(d)->value(), 10);  // 400 of 4000 bytes
+        QCOMPARE(icons(d, 5), (QStringList {"spinning", "", "", "spinning", "spinning"}));
+        QCOMPARE(bar(d)->value(), 10); // 400 of 4000 bytes
 
         // The second ends first: the fourth takes its place; a late second result changes nothing.
         d.onTransferFinished("RY000002", true, QString());
         d.onTransferFinished("RY000002", false, "late");
         QCOMPARE(d.started.last(), QStringLiteral("RY000004"));
-        QCOMPARE(d.runningRows(), (QVector<int>{0, 2, 3}));
+        QCOMPARE(d.runningRows(), (QVector<int> {0, 2, 3}));
         QCOMPARE(d.currentRow(), 0);
-        QCOMPARE(bar(d)->value(), 3);  // 100 of 3000
-        QCOMPARE(icons(d, 5), (QStringList{"spinning", passed, "", "spinning", "spinning"}));
+        QCOMPARE(bar(d)->value(), 3); // 100 of 3000
+        QCOMPARE(icons(d, 5), (QStringList {"spinning", passed, "", "spinning", "spinning"}));
 
         // Fewer at once: the running ones finish, the next starts once fewer than that run.
         spin->setValue(1);
@@ -248,7 +250,7 @@ private slots:
         QVERIFY(d.isRunning());
         d.onTransferFinished("RY000005", true, QString());
         QVERIFY(!d.isRunning());
-        QCOMPARE(icons(d, 5), (QStringList{failed, passed, passed, passed, passed}));
+        QCOMPARE(icons(d, 5), (QStringList {failed, passed, passed, passed, passed}));
         QCOMPARE(d.rowWidget(0)->toolTip(), QStringLiteral("refused"));
         QCOMPARE(bar(d)->value(), 100);
         QVERIFY(closeButton(d)->isEnabled());
@@ -275,7 +277,7 @@ private slots:
         QCOMPARE(icons(d, 3).first(), failed);
         QVERIFY(!d.rowWidget(0)->toolTip().isEmpty());
         QVERIFY(d.rowWidget(1)->icon()->progress() >= 0);
-        QCOMPARE(d.started, (QStringList{"RY000001", "RY000002", "RY000003"}));
+        QCOMPARE(d.started, (QStringList {"RY000001", "RY000002", "RY000003"}));
         QVERIFY(d.isRunning());
     }
 
@@ -293,14 +295,14 @@ private slots:
         d.startCurrentAction();
         d.onTransferFinished("RY000003", true, QString());
         d.onPlayerProgress("RY000001", 50, 100);
-        QCOMPARE(d.runningRows(), (QVector<int>{0, 1, 3, 4}));
+        QCOMPARE(d.runningRows(), (QVector<int> {0, 1, 3, 4}));
 
         QTest::mouseClick(cancelButton(d), Qt::LeftButton);
         QCOMPARE(abort.count(), 1);
-        QVERIFY(abort.first().first().toString().isEmpty());  // every transfer
+        QVERIFY(abort.first().first().toString().isEmpty()); // every transfer
         QVERIFY(!d.isRunning());
         QVERIFY(d.runningRows().isEmpty());
-        QCOMPARE(icons(d, 6), (QStringList{failed, failed, passed, failed, failed, failed}));
+        QCOMPARE(icons(d, 6), (QStringList {failed, failed, passed, failed, failed, failed}));
         for (int row : {0, 1, 3, 4, 5})
             QCOMPARE(d.rowWidget(row)->toolTip(), QStringLiteral("cancelled"));
         QCOMPARE(active.count(), 1);
@@ -310,7 +312,7 @@ private slots:
         // The cancelled transfers' own ends change nothing.
         for (const Device* device : list)
             d.onTransferFinished(device->sn(), true, QString());
-        QCOMPARE(icons(d, 6), (QStringList{failed, failed, passed, failed, failed, failed}));
+        QCOMPARE(icons(d, 6), (QStringList {failed, failed, passed, failed, failed, failed}));
         QCOMPARE(d.started.size(), 5);
         QTest::mouseClick(closeButton(d), Qt::LeftButton);
         QVERIFY(!d.isVisible());
@@ -379,18 +381,18 @@ private slots:
         QCOMPARE(active.count(), 1);
         QCOMPARE(active.first().first().toBool(), false);
         QVERIFY(!d.isRunning());
-        QCOMPARE(icons(d, 3), (QStringList{passed, failed, failed}));
+        QCOMPARE(icons(d, 3), (QStringList {passed, failed, failed}));
         QCOMPARE(d.rowWidget(1)->toolTip(), QStringLiteral("cancelled"));
         QCOMPARE(d.rowWidget(2)->toolTip(), QStringLiteral("cancelled"));
         QVERIFY(closeButton(d)->isEnabled());
         QVERIFY(!cancelButton(d)->isEnabled());
-        QCOMPARE(d.started, (QStringList{"RY000001", "RY000002"}));
+        QCOMPARE(d.started, (QStringList {"RY000001", "RY000002"}));
 
         // The aborted transfer's own end and late progress change nothing.
         d.onTransferFinished(list[1]->sn(), true, QString());
         d.onActionFinished(true);
         d.onTransferProgressChanged(90);
-        QCOMPARE(icons(d, 3), (QStringList{passed, failed, failed}));
+        QCOMPARE(icons(d, 3), (QStringList {passed, failed, failed}));
         QCOMPARE(d.started.size(), 2);
         QCOMPARE(abort.count(), 1);
 
@@ -417,20 +419,20 @@ private slots:
             QTest::qWait(100);
         }
         QCOMPARE(abort.count(), 0);
-        QCOMPARE(icons(d, 2), (QStringList{"spinning", "spinning"}));
+        QCOMPARE(icons(d, 2), (QStringList {"spinning", "spinning"}));
 
         // Then silence: failed, the transfer is given up, and the next player runs.
         QTRY_COMPARE_WITH_TIMEOUT(abort.count(), 1, 2000);
-        QCOMPARE(icons(d, 2), (QStringList{failed, "spinning"}));
+        QCOMPARE(icons(d, 2), (QStringList {failed, "spinning"}));
         QVERIFY(!d.rowWidget(0)->toolTip().isEmpty());
-        QCOMPARE(d.started, (QStringList{"RY000001", "RY000002"}));
+        QCOMPARE(d.started, (QStringList {"RY000001", "RY000002"}));
         // The given-up transfer's late end is not the second player's.
         d.onTransferFinished(list[0]->sn(), true, QString());
-        QCOMPARE(icons(d, 2), (QStringList{failed, "spinning"}));
+        QCOMPARE(icons(d, 2), (QStringList {failed, "spinning"}));
 
         // The last one times out too: the dialogue ends and can be closed.
         QTRY_COMPARE_WITH_TIMEOUT(active.count(), 1, 2000);
-        QCOMPARE(icons(d, 2), (QStringList{failed, failed}));
+        QCOMPARE(icons(d, 2), (QStringList {failed, failed}));
         QVERIFY(closeButton(d)->isEnabled());
         QCOMPARE(abort.count(), 2);
     }
@@ -439,11 +441,11 @@ private slots:
     {
         const QVector<Device*> list = players(3);
         RecordingDialogue d(list, BackgroundMode);
-        records[1].reset();  // a new search took the record away
+        m_records[1].reset(); // a new search took the record away
         d.startCurrentAction();
         d.onTransferFinished(QStringLiteral("RY000001"), true, QString());
-        QTRY_COMPARE(d.started, (QStringList{"RY000001", "RY000003"}));
-        QCOMPARE(icons(d, 3), (QStringList{passed, failed, "spinning"}));
+        QTRY_COMPARE(d.started, (QStringList {"RY000001", "RY000003"}));
+        QCOMPARE(icons(d, 3), (QStringList {passed, failed, "spinning"}));
     }
 
     void polishTexts()
@@ -509,14 +511,14 @@ private slots:
         auto* timer = icon->findChild<QTimer*>();
         QVERIFY(timer && timer->isActive());
         QCOMPARE(timer->interval(), 100);
-        QTRY_VERIFY(icon->currentSpanAngle() < 180.0);  // the timer drives frames
+        QTRY_VERIFY(icon->currentSpanAngle() < 180.0); // the timer drives frames
 
         row.setIcon(failed);
         QVERIFY(!icon->isAnimating());
         QVERIFY(!timer->isActive());
         const double start = icon->currentStartAngle();
         const double span = icon->currentSpanAngle();
-        QMetaObject::invokeMethod(timer, "timeout");  // a tick already on its way
+        QMetaObject::invokeMethod(timer, "timeout"); // a tick already on its way
         QPixmap canvas(icon->size());
         icon->render(&canvas);
         QTest::qWait(250);
