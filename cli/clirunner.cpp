@@ -686,8 +686,7 @@ void CliRunner::onPlayerProgress(const QString& sn, qint64 done, qint64 total)
         const int file = fileAt(done, total);
         while (target.fileIndex < file) {
             ++target.fileIndex;
-            m_report->step(
-                tr("%1: file %2 of %3").arg(position(index)).arg(target.fileIndex).arg(target.fileCount));
+            m_report->step(tr("%1: file %2 of %3").arg(position(index)).arg(target.fileIndex).arg(target.fileCount));
         }
     }
     showTransfers();
@@ -707,11 +706,7 @@ void CliRunner::showTransfers()
             continue; // waits for a place
         const QString name = target.serial.isEmpty() ? target.title() : target.serial;
         if (target.fileIndex > 0)
-            parts << tr("%1 file %2/%3 %4%")
-                         .arg(name)
-                         .arg(target.fileIndex)
-                         .arg(target.fileCount)
-                         .arg(target.percent);
+            parts << tr("%1 file %2/%3 %4%").arg(name).arg(target.fileIndex).arg(target.fileCount).arg(target.percent);
         else if (target.fileCount > 0)
             parts << tr("%1 %2% of %n file(s)", nullptr, target.fileCount).arg(name).arg(target.percent);
         else

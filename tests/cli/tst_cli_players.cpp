@@ -53,8 +53,8 @@ struct Overlap {
     double span = 0; // from the first start to the last end
 };
 
-Overlap overlapOf(const PlayerEmulator& emu, const QStringList& serials, const QString& fromProto,
-    const QString& from, const QString& toProto, const QStringList& to)
+Overlap overlapOf(const PlayerEmulator& emu, const QStringList& serials, const QString& fromProto, const QString& from,
+    const QString& toProto, const QStringList& to)
 {
     Overlap overlap;
     QVector<QPair<double, int>> edges;
@@ -316,8 +316,8 @@ private slots:
         QVERIFY(!entryFor(document, refused).value(QStringLiteral("ok")).toBool());
         QVERIFY2(!entryFor(document, refused).value(QStringLiteral("reason")).toString().isEmpty(), run.describe());
         QCOMPARE(emu.events(refused, QStringLiteral("tcp"), QStringLiteral("upload-rejected")).size(), 1);
-        QVERIFY2(run.errText().contains(QStringLiteral("%1 (%2): ").arg(refused, emu.address(refused))),
-            run.describe());
+        QVERIFY2(
+            run.errText().contains(QStringLiteral("%1 (%2): ").arg(refused, emu.address(refused))), run.describe());
 
         for (const QString& serial : qAsConst(uploading)) {
             // Every player's files are told, however the players' lines interleave.
@@ -340,7 +340,8 @@ private slots:
             QStringLiteral("tcp"), {QStringLiteral("upload-accepted"), QStringLiteral("upload-rejected")});
         QCOMPARE(overlap.most, 4);
         QVERIFY2(overlap.busy > 4 * 0.5, qPrintable(QString::number(overlap.busy)));
-        QVERIFY2(overlap.span < overlap.busy / 2, qPrintable(QStringLiteral("%1 of %2").arg(overlap.span).arg(overlap.busy)));
+        QVERIFY2(overlap.span < overlap.busy / 2,
+            qPrintable(QStringLiteral("%1 of %2").arg(overlap.span).arg(overlap.busy)));
     }
 
     // Ctrl-C amid transfers of several players at once ends every one of them, the waiting one too.
@@ -460,9 +461,8 @@ private slots:
         QVERIFY(target.isValid());
         const QString into = target.filePath(QStringLiteral("fetched"));
 
-        QStringList arguments {
-            QStringLiteral("download"), QStringLiteral("--json"), QStringLiteral("--to"), into, QStringLiteral("--parallel"),
-            QStringLiteral("3")};
+        QStringList arguments {QStringLiteral("download"), QStringLiteral("--json"), QStringLiteral("--to"), into,
+            QStringLiteral("--parallel"), QStringLiteral("3")};
         for (const QString& serial : homes.keys())
             arguments << QStringLiteral("--player") << serial;
         // The first once more, by its address: its files are fetched once.
