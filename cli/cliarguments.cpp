@@ -1,4 +1,5 @@
 #include "cliarguments.h"
+#include "connectionmanager.h"
 #include "controlpacket.h"
 
 #include <QCommandLineParser>
@@ -10,6 +11,7 @@
 namespace {
 
 const QString kProgram = QStringLiteral("rydeck-cli");
+constexpr int kMaxParallel = ConnectionManager::MaxParallelTransfers;
 
 QString opt(const char* name)
 {
@@ -113,6 +115,15 @@ QString CliArguments::generalHelp()
     return text;
 }
 
+void CliArguments::addParallelOption(QCommandLineParser& parser)
+{
+    parser.addOption({opt("parallel"),
+        tr("Transfer to up to <count> players at once, 1 to %1 (default 1: one after another). All players are "
+           "logged in first.")
+            .arg(kMaxParallel),
+        tr("count")});
+}
+
 void CliArguments::addOptions(QCommandLineParser& parser, CliOptions::Command command)
 {
     using C = CliOptions::Command;
@@ -148,9 +159,11 @@ void CliArguments::addOptions(QCommandLineParser& parser, CliOptions::Command co
         parser.addOption({opt("dmx"),
             tr("DMX address 1 to 255: written into the configuration sent, or without --config sent alone."),
             tr("address")});
+        addParallelOption(parser);
         break;
     case C::Download:
         parser.addOption({opt("to"), tr("Folder to put one folder per player in (made if missing)."), tr("folder")});
+        addParallelOption(parser);
         break;
     case C::Control:
         parser.addOption({opt("play"), tr("Play.")});
@@ -290,6 +303,8 @@ bool CliArguments::readOptions(const QCommandLineParser& parser, CliOptions* opt
             *error = tr("say what to send: --config, or --label and/or --dmx");
             return false;
         }
+        if (!readInt(parser, "parallel", 1, kMaxParallel, &options->parallel, error))
+            return false;
         break;
     case C::Download:
         options->downloadDir = parser.value(opt("to"));
@@ -297,6 +312,8 @@ bool CliArguments::readOptions(const QCommandLineParser& parser, CliOptions* opt
             *error = tr("--to is required");
             return false;
         }
+        if (!readInt(parser, "parallel", 1, kMaxParallel, &options->parallel, error))
+            return false;
         break;
     case C::Control:
         return readControl(parser, options, error);

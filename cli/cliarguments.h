@@ -36,6 +36,7 @@ private:
     static const CommandInfo* findCommand(const QString& name);
     // The options a command takes; a new option of a command goes here and into readOptions.
     static void addOptions(QCommandLineParser& parser, CliOptions::Command command);
+    static void addParallelOption(QCommandLineParser& parser);
     static bool readOptions(const QCommandLineParser& parser, CliOptions* options, QString* error);
     static bool readPlayers(const QCommandLineParser& parser, CliOptions* options, QString* error);
     static bool readControl(const QCommandLineParser& parser, CliOptions* options, QString* error);

@@ -50,6 +50,9 @@ struct CliOptions {
     // download
     QString downloadDir;
 
+    // upload, download: players whose files move at once (1: one player after another)
+    int parallel = 1;
+
     // control: the bytes of the control packet, 0 where not given
     quint8 playback = 0;
     quint8 track = 0;

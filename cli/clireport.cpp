@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -55,9 +56,14 @@ void CliReport::live(const QString& line)
 {
     if (!m_terminal || (m_liveShown && line == m_liveLine))
         return;
-    write(m_err, QStringLiteral("\r\033[K") + line);
     m_liveShown = true;
     m_liveLine = line;
+    // A line that wraps could no longer be rewritten in place.
+    QString shown = line;
+    winsize size {};
+    if (ioctl(fileno(m_err), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && shown.size() >= size.ws_col)
+        shown = shown.left(size.ws_col - 2) + QChar(0x2026);
+    write(m_err, QStringLiteral("\r\033[K") + shown);
 }
 
 void CliReport::error(const QString& text)

@@ -48,8 +48,7 @@ CliRunner::CliRunner(const CliOptions& options, CliReport* report, QObject* pare
     m_searchTimer.setSingleShot(true);
     connect(&m_searchTimer, &QTimer::timeout, this, &CliRunner::endSearch);
     m_watchdog.setSingleShot(true);
-    connect(&m_watchdog, &QTimer::timeout, this,
-        [this] { fail(tr("No answer within %1 s").arg(m_watchdog.interval() / 1000)); });
+    connect(&m_watchdog, &QTimer::timeout, this, &CliRunner::onWatchdog);
 }
 
 CliRunner::~CliRunner()
@@ -80,8 +79,10 @@ bool CliRunner::prepare(QString* error)
         PlayerFiles::resolveRelativePaths(m_config->filePath(), media);
         QStringList missing;
         for (const QString& path : qAsConst(media)) {
-            if (!QFileInfo(path).isFile())
+            const QFileInfo info(path);
+            if (!info.isFile())
                 missing << path;
+            m_mediaSizes << info.size();
         }
         if (!missing.isEmpty()) {
             *error = tr("Media files of the configuration are missing: %1").arg(missing.join(QStringLiteral(", ")));
@@ -130,6 +131,7 @@ void CliRunner::start()
     connect(manager, &ConnectionManager::transferFinished, this, &CliRunner::onTransferFinished);
     connect(manager, &ConnectionManager::configDownloaded, this, &CliRunner::onConfigDownloaded);
     connect(manager, &ConnectionManager::ftpTransferProgress, this, &CliRunner::onTransferProgress);
+    connect(manager, &ConnectionManager::transferProgress, this, &CliRunner::onPlayerProgress);
     TcpClient* client = manager->commandClient();
     connect(client, &TcpClient::loginSucceeded, this, &CliRunner::onLoginAnswer);
     connect(client, &TcpClient::networkConfigurationReceived, this,
@@ -274,7 +276,12 @@ Device* CliRunner::currentDevice() const
 
 QString CliRunner::position() const
 {
-    return QStringLiteral("[%1/%2] %3").arg(m_current + 1).arg(m_targets.size()).arg(m_targets.at(m_current).title());
+    return position(m_current);
+}
+
+QString CliRunner::position(int index) const
+{
+    return QStringLiteral("[%1/%2] %3").arg(index + 1).arg(m_targets.size()).arg(m_targets.at(index).title());
 }
 
 bool CliRunner::waitsOnCommand() const
@@ -313,6 +320,13 @@ void CliRunner::interrupt()
             target->ok = false;
             target->reason = tr("Interrupted before the player answered");
         }
+        for (Target& target : m_targets) {
+            if (!target.transferring)
+                continue;
+            target.transferring = false;
+            target.ok = false;
+            target.reason = tr("Interrupted before the transfer ended");
+        }
         setStage(Stage::Idle);
         m_current = m_targets.size() - 1;
         nextPlayer();
@@ -328,7 +342,8 @@ void CliRunner::interrupt()
         nextPlayer();
         return;
     case Stage::Transfer:
-        // The transfer ends as failed ("cancelled"); its end is still waited for, though not for long.
+        // Every running and waiting transfer ends as failed ("cancelled"); their ends are still
+        // waited for, though not for long.
         m_services->connectionManager()->abortTransfer();
         m_watchdog.start(5000);
         return;
@@ -357,6 +372,8 @@ void CliRunner::nextPlayer()
             break;
     }
     if (m_current >= m_targets.size()) {
+        if (startTransfers())
+            return;
         QVector<CliReport::Player> players;
         for (const Target& target : qAsConst(m_targets))
             players.append(target);
@@ -446,33 +463,21 @@ void CliRunner::startCommand()
             Q_ARG(QByteArray, DeviceCommands::single(DeviceCommands::FileList)));
         return;
     }
-    case C::Upload: {
-        const QSharedPointer<FoundDevice> record = device->foundDevice();
-        record->newConfiguration = m_config ? m_config->deviceName() : kUnselected;
-        if (m_options.labelGiven)
-            record->newLabel = m_options.label;
-        if (m_options.dmx > 0)
-            record->newDmx = m_options.dmx;
-        m_fileIndex = 0;
-        m_lastShare = 0;
-        m_transferFileCount = m_config ? m_uploadFileCount : 0;
-        m_report->step(m_config ? tr("%1: sending %n file(s)", nullptr, m_uploadFileCount).arg(position())
-                                : tr("%1: sending label \"%2\" and DMX address %3")
-                                      .arg(position(), record->newLabel)
-                                      .arg(record->newDmx));
-        setStage(Stage::Transfer);
-        queue->addAction(new SendAction(device));
-        return;
-    }
+    case C::Upload:
     case C::Download:
+        if (batched()) {
+            // Its transfer starts with the others' once every player has been logged in to.
+            target->loggedIn = true;
+            m_report->step(tr("%1: logged in").arg(position()));
+            endPlayer();
+            return;
+        }
         m_fileIndex = 0;
         m_lastShare = 0;
-        m_transferFileCount = 0;
+        m_transferFileCount = m_options.command == C::Upload && m_config ? m_uploadFileCount : 0;
         m_downloadFolder.clear();
-        device->files()->setPath(m_downloadDir);
-        m_report->step(tr("%1: fetching the files").arg(position()));
         setStage(Stage::Transfer);
-        queue->addAction(new ReceiveAction(target->address));
+        queue->addAction(transferAction(target, device));
         return;
     case C::Control: {
         if (device->udpControlPort() == 0) {
@@ -500,6 +505,220 @@ void CliRunner::startCommand()
         fail(tr("Not a player command"));
         return;
     }
+}
+
+DeviceAction* CliRunner::transferAction(Target* target, Device* device)
+{
+    const int index = int(target - m_targets.data());
+    if (m_options.command == CliOptions::Command::Download) {
+        device->files()->setPath(m_downloadDir);
+        if (!target->waits)
+            announceTransfer(index);
+        return new ReceiveAction(target->address);
+    }
+    const QSharedPointer<FoundDevice> record = device->foundDevice();
+    record->newConfiguration = m_config ? m_config->deviceName() : kUnselected;
+    if (m_options.labelGiven)
+        record->newLabel = m_options.label;
+    if (m_options.dmx > 0)
+        record->newDmx = m_options.dmx;
+    target->fileCount = m_config ? m_uploadFileCount : 0;
+    if (!target->waits)
+        announceTransfer(index);
+    return new SendAction(device);
+}
+
+void CliRunner::announceTransfer(int index)
+{
+    Target& target = m_targets[index];
+    target.waits = false;
+    if (m_options.command == CliOptions::Command::Download) {
+        m_report->step(tr("%1: fetching the files").arg(position(index)));
+        return;
+    }
+    if (m_config) {
+        m_report->step(tr("%1: sending %n file(s)", nullptr, m_uploadFileCount).arg(position(index)));
+        return;
+    }
+    Device* device = m_services->deviceManager()->deviceBySn(target.serial.toUtf8());
+    const QSharedPointer<FoundDevice> record = device ? device->foundDevice() : nullptr;
+    if (record) {
+        m_report->step(tr("%1: sending label \"%2\" and DMX address %3")
+                           .arg(position(index), record->newLabel)
+                           .arg(record->newDmx));
+    }
+}
+
+// ---- several players at once ----
+
+bool CliRunner::batched() const
+{
+    return m_options.parallel > 1
+        && (m_options.command == CliOptions::Command::Upload || m_options.command == CliOptions::Command::Download);
+}
+
+int CliRunner::targetIndex(const QString& sn) const
+{
+    for (int i = 0; i < m_targets.size(); ++i) {
+        if (m_targets.at(i).transferring && m_targets.at(i).serial == sn)
+            return i;
+    }
+    return -1;
+}
+
+bool CliRunner::startTransfers()
+{
+    if (!batched() || m_interrupted || m_transfersStarted)
+        return false;
+    QVector<int> ready;
+    for (int i = 0; i < m_targets.size(); ++i) {
+        if (m_targets.at(i).loggedIn)
+            ready << i;
+    }
+    if (ready.isEmpty())
+        return false;
+    m_transfersStarted = true;
+    m_transferCount = ready.size();
+    m_downloadFolder.clear();
+    m_services->connectionManager()->setParallelTransfers(m_options.parallel);
+    m_report->step(tr("Transferring to %n player(s), up to %1 at once", nullptr, ready.size())
+                       .arg(qMin(m_options.parallel, int(ready.size()))));
+    setStage(Stage::Transfer);
+    // All count as running before the first can end.
+    for (const int index : qAsConst(ready)) {
+        m_targets[index].loggedIn = false;
+        m_targets[index].transferring = true;
+    }
+    int handedOver = 0;
+    for (const int index : qAsConst(ready)) {
+        Target& target = m_targets[index];
+        if (targetIndex(target.serial) != index) {
+            // Named twice (by serial number and by address): a second transfer would end the first.
+            endTransfer(index, false, tr("The player was named more than once"));
+            continue;
+        }
+        Device* device = m_services->deviceManager()->deviceBySn(target.serial.toUtf8());
+        if (!device) {
+            endTransfer(index, false, tr("The device is no longer in the device list"));
+            continue;
+        }
+        // The connection manager starts them in this order as places become free.
+        target.waits = handedOver++ >= m_options.parallel;
+        if (target.waits)
+            m_report->step(tr("%1: waits for a free place").arg(position(index)));
+        m_services->actionQueue()->addAction(transferAction(&target, device));
+    }
+    return true;
+}
+
+void CliRunner::endTransfer(int index, bool ok, const QString& reason)
+{
+    Target& target = m_targets[index];
+    if (!target.transferring)
+        return;
+    target.transferring = false;
+    target.ok = ok;
+    if (ok) {
+        if (m_options.command == CliOptions::Command::Download) {
+            target.extra.insert(QStringLiteral("folder"), m_downloadFolder);
+            target.details << tr("files in %1").arg(m_downloadFolder);
+        }
+        m_report->step(tr("%1: done").arg(position(index)));
+    } else {
+        target.reason = reason;
+        m_report->playerFailed(target);
+    }
+    for (const Target& other : qAsConst(m_targets)) {
+        if (other.transferring) {
+            showTransfers();
+            return;
+        }
+    }
+    setStage(Stage::Idle);
+    // Not from within the handler of the answer that ended this player.
+    QMetaObject::invokeMethod(this, &CliRunner::nextPlayer, Qt::QueuedConnection);
+}
+
+void CliRunner::endAllTransfers(const QString& reason)
+{
+    for (int i = 0; i < m_targets.size(); ++i)
+        endTransfer(i, false, reason);
+}
+
+void CliRunner::onWatchdog()
+{
+    const QString reason = tr("No answer within %1 s").arg(m_watchdog.interval() / 1000);
+    if (m_transfersStarted)
+        endAllTransfers(reason);
+    else
+        fail(reason);
+}
+
+int CliRunner::fileAt(qint64 done, qint64 total) const
+{
+    // config.ini goes first; it is made for the transfer, so its size is what the media leave over.
+    qint64 end = total;
+    for (const qint64 size : m_mediaSizes)
+        end -= size;
+    if (done < end || m_mediaSizes.isEmpty())
+        return 1;
+    for (int i = 0; i < m_mediaSizes.size(); ++i) {
+        end += m_mediaSizes.at(i);
+        if (done < end)
+            return i + 2;
+    }
+    return m_mediaSizes.size() + 1;
+}
+
+void CliRunner::onPlayerProgress(const QString& sn, qint64 done, qint64 total)
+{
+    if (!m_transfersStarted || m_stage != Stage::Transfer)
+        return;
+    const int index = targetIndex(sn);
+    if (index < 0)
+        return;
+    Target& target = m_targets[index];
+    if (target.waits)
+        announceTransfer(index);
+    target.percent = total > 0 ? int(qBound<qint64>(0, done * 100 / total, 100)) : qMax(target.percent, 0);
+    // Upload sizes are known here, so the file is told by the bytes; a download's are not.
+    if (m_options.command == CliOptions::Command::Upload && total > 0) {
+        const int file = fileAt(done, total);
+        while (target.fileIndex < file) {
+            ++target.fileIndex;
+            m_report->step(tr("%1: file %2 of %3").arg(position(index)).arg(target.fileIndex).arg(target.fileCount));
+        }
+    }
+    showTransfers();
+}
+
+void CliRunner::showTransfers()
+{
+    if (!m_report->terminal())
+        return;
+    int running = 0;
+    QStringList parts;
+    for (const Target& target : qAsConst(m_targets)) {
+        if (!target.transferring)
+            continue;
+        ++running;
+        if (target.percent < 0)
+            continue; // waits for a place
+        const QString name = target.serial.isEmpty() ? target.title() : target.serial;
+        if (target.fileIndex > 0)
+            parts << tr("%1 file %2/%3 %4%").arg(name).arg(target.fileIndex).arg(target.fileCount).arg(target.percent);
+        else if (target.fileCount > 0)
+            parts << tr("%1 %2% of %n file(s)", nullptr, target.fileCount).arg(name).arg(target.percent);
+        else
+            parts << QStringLiteral("%1 %2%").arg(name).arg(target.percent);
+    }
+    if (parts.isEmpty())
+        m_report->live(tr("%1 of %2 transfer(s) left, none moving yet").arg(running).arg(m_transferCount));
+    else
+        m_report->live(tr("%1 of %2 transfer(s) left: %3")
+                           .arg(running)
+                           .arg(m_transferCount)
+                           .arg(parts.join(QStringLiteral(", "))));
 }
 
 void CliRunner::succeed(const QString& detail)
@@ -596,6 +815,16 @@ void CliRunner::onAcknowledged()
 
 void CliRunner::onFilesList(const QByteArray& sn, const QVector<QByteArray>& files)
 {
+    if (m_transfersStarted && m_options.command == CliOptions::Command::Download) {
+        const int index = targetIndex(QString::fromUtf8(sn));
+        if (index >= 0) {
+            if (m_targets.at(index).waits)
+                announceTransfer(index);
+            m_targets[index].fileCount = files.size();
+            showTransfers();
+        }
+        return;
+    }
     if (!isCurrent(sn))
         return;
     // A download starts with the list: it tells how many files the progress is counted in.
@@ -621,13 +850,20 @@ void CliRunner::onFilesList(const QByteArray& sn, const QVector<QByteArray>& fil
 
 void CliRunner::onConfigDownloaded(bool ok, const QString& configPath)
 {
-    if (m_stage != Stage::Transfer || !ok)
+    // Comes just before the transferFinished of the same player, with nothing between.
+    if (m_stage != Stage::Transfer)
         return;
-    m_downloadFolder = QFileInfo(configPath).absolutePath();
+    m_downloadFolder = ok ? QFileInfo(configPath).absolutePath() : QString();
 }
 
 void CliRunner::onTransferFinished(const QString& sn, bool ok, const QString& reason)
 {
+    if (m_transfersStarted) {
+        const int index = targetIndex(sn);
+        if (m_stage == Stage::Transfer && index >= 0)
+            endTransfer(index, ok, reason);
+        return;
+    }
     if (m_stage != Stage::Transfer || !isCurrent(sn.toUtf8()))
         return;
     if (!ok) {
@@ -644,7 +880,8 @@ void CliRunner::onTransferFinished(const QString& sn, bool ok, const QString& re
 
 void CliRunner::onTransferProgress(double share)
 {
-    if (m_stage != Stage::Transfer)
+    // Several at once: each player's progress comes with its serial number instead.
+    if (m_stage != Stage::Transfer || m_transfersStarted)
         return;
     const int count = m_transferFileCount;
     // Each file reports its own share of the set from 0 up; a smaller value starts the next file.

@@ -45,6 +45,61 @@ int trafficTo(const PlayerEmulator& emu, const QString& serial)
     return count;
 }
 
+// How the players' transfers lay in time, from the emulator's event log: each from its first `from`
+// event to its last `to` event.
+struct Overlap {
+    int most = 0; // players busy at the same moment
+    double busy = 0; // the players' times added up, seconds
+    double span = 0; // from the first start to the last end
+};
+
+Overlap overlapOf(const PlayerEmulator& emu, const QStringList& serials, const QString& fromProto, const QString& from,
+    const QString& toProto, const QStringList& to)
+{
+    Overlap overlap;
+    QVector<QPair<double, int>> edges;
+    for (const QString& serial : serials) {
+        const auto starts = emu.events(serial, fromProto, from);
+        QVector<QJsonObject> ends;
+        for (const QString& what : to)
+            ends += emu.events(serial, toProto, what);
+        if (starts.isEmpty() || ends.isEmpty())
+            continue;
+        const double start = starts.first().value(QStringLiteral("t")).toDouble();
+        double end = start;
+        for (const QJsonObject& event : ends)
+            end = qMax(end, event.value(QStringLiteral("t")).toDouble());
+        edges.append({start, +1});
+        edges.append({end, -1});
+        overlap.busy += end - start;
+    }
+    // An end and a start at the same moment do not overlap.
+    std::sort(edges.begin(), edges.end());
+    int now = 0;
+    for (const auto& edge : qAsConst(edges))
+        overlap.most = qMax(overlap.most, now += edge.second);
+    if (!edges.isEmpty())
+        overlap.span = edges.last().first - edges.first().first;
+    return overlap;
+}
+
+// A configuration with one clip and one image beside it; the path of its file.
+QString writeShow(const QTemporaryDir& folder, const QByteArray& clip, const QByteArray& image)
+{
+    for (const auto& file :
+        {qMakePair(QStringLiteral("clip.mp4"), clip), qMakePair(QStringLiteral("logo.jpg"), image)}) {
+        QFile out(folder.filePath(file.first));
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.second) != file.second.size())
+            return QString();
+    }
+    RyConfig config;
+    config.setDeviceName(QStringLiteral("Show"));
+    config.appendTrack(folder.filePath(QStringLiteral("clip.mp4")));
+    config.appendTrack(folder.filePath(QStringLiteral("logo.jpg")));
+    const QString path = folder.filePath(QStringLiteral("show.ini"));
+    return config.writeToFile(path, true) ? path : QString();
+}
+
 } // namespace
 
 class TestCliPlayers : public QObject {
@@ -211,6 +266,130 @@ private slots:
         QCOMPARE(emu.events(second, QStringLiteral("tcp"), QStringLiteral("upload-rejected")).size(), 1);
     }
 
+    // Four players at once, one refusing the files and one refusing the login: each ends on its own.
+    void uploadToFourAtOnce()
+    {
+        QTemporaryDir media;
+        QVERIFY(media.isValid());
+        const QByteArray clip(600000, 'c');
+        const QByteArray image = QByteArray::fromHex("ffd8ffe0") + QByteArray(3000, 'i');
+        const QString show = writeShow(media, clip, image);
+        QVERIFY(!show.isEmpty());
+
+        PlayerEmulator emu;
+        QStringList uploading;
+        const int refusing = 1;
+        for (int i = 0; i < 4; ++i) {
+            PlayerEmulator::Player p;
+            p.ftpRate = 1e6; // slow players, as in the field: a transfer takes a while
+            if (i == refusing)
+                p.faults = QJsonObject {{QStringLiteral("reject_uploads"), true}};
+            uploading << emu.addPlayer(p);
+        }
+        PlayerEmulator::Player locked;
+        locked.password = QStringLiteral("other");
+        const QString lockedSerial = emu.addPlayer(locked);
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+
+        QStringList arguments {QStringLiteral("upload"), QStringLiteral("--json"), QStringLiteral("--config"), show,
+            QStringLiteral("--parallel"), QStringLiteral("4")};
+        QStringList order = uploading;
+        order.insert(2, lockedSerial); // players after it still get their files
+        for (const QString& serial : qAsConst(order))
+            arguments << QStringLiteral("--player") << serial;
+        const CliRun run = CliRun::run(arguments);
+        QVERIFY2(run.finished && run.exitCode == 1, run.describe());
+        const QJsonObject document = run.json();
+        QCOMPARE(document.value(QStringLiteral("succeeded")).toInt(), 3);
+        QCOMPARE(document.value(QStringLiteral("failed")).toInt(), 2);
+        QStringList listed;
+        for (const QJsonValue& value : document.value(QStringLiteral("players")).toArray())
+            listed << value.toObject().value(QStringLiteral("serial")).toString();
+        QCOMPARE(listed, order); // each player once
+
+        QCOMPARE(entryFor(document, lockedSerial).value(QStringLiteral("reason")).toString(),
+            QStringLiteral("Wrong password"));
+        QCOMPARE(emu.events(lockedSerial, QStringLiteral("tcp"), QStringLiteral("upload-starting")).size(), 0);
+        QCOMPARE(emu.events(lockedSerial, QStringLiteral("ftp"), QStringLiteral("connect")).size(), 0);
+
+        const QString refused = uploading.at(refusing);
+        QVERIFY(!entryFor(document, refused).value(QStringLiteral("ok")).toBool());
+        QVERIFY2(!entryFor(document, refused).value(QStringLiteral("reason")).toString().isEmpty(), run.describe());
+        QCOMPARE(emu.events(refused, QStringLiteral("tcp"), QStringLiteral("upload-rejected")).size(), 1);
+        QVERIFY2(
+            run.errText().contains(QStringLiteral("%1 (%2): ").arg(refused, emu.address(refused))), run.describe());
+
+        for (const QString& serial : qAsConst(uploading)) {
+            // Every player's files are told, however the players' lines interleave.
+            QVERIFY2(run.errText().contains(QStringLiteral("%1 (%2): file 3 of 3").arg(serial, emu.address(serial))),
+                run.describe());
+            QCOMPARE(emu.events(serial, QStringLiteral("tcp"), QStringLiteral("upload-starting")).size(), 1);
+            if (serial == refused)
+                continue;
+            QVERIFY(entryFor(document, serial).value(QStringLiteral("ok")).toBool());
+            const QString home = emu.homeDir(serial);
+            QCOMPARE(readAll(home + QStringLiteral("/clip.mp4")), clip);
+            QCOMPARE(readAll(home + QStringLiteral("/logo.jpg")), image);
+            RyConfig taken;
+            QVERIFY(taken.readFromFile(home + QStringLiteral("/config.ini")));
+            QCOMPARE(taken.tracks().mid(0, 2), (QStringList {QStringLiteral("clip.mp4"), QStringLiteral("logo.jpg")}));
+        }
+
+        // The four uploads ran side by side: together they took little more than one.
+        const Overlap overlap = overlapOf(emu, uploading, QStringLiteral("tcp"), QStringLiteral("upload-starting"),
+            QStringLiteral("tcp"), {QStringLiteral("upload-accepted"), QStringLiteral("upload-rejected")});
+        QCOMPARE(overlap.most, 4);
+        QVERIFY2(overlap.busy > 4 * 0.5, qPrintable(QString::number(overlap.busy)));
+        QVERIFY2(overlap.span < overlap.busy / 2,
+            qPrintable(QStringLiteral("%1 of %2").arg(overlap.span).arg(overlap.busy)));
+    }
+
+    // Ctrl-C amid transfers of several players at once ends every one of them, the waiting one too.
+    void interruptCancelsEveryTransfer()
+    {
+        QTemporaryDir media;
+        QVERIFY(media.isValid());
+        const QString show = writeShow(media, QByteArray(2000000, 'c'), QByteArray(100, 'i'));
+        QVERIFY(!show.isEmpty());
+        PlayerEmulator emu;
+        for (int i = 0; i < 3; ++i) {
+            PlayerEmulator::Player p;
+            p.ftpRate = 2e5; // ten seconds each
+            emu.addPlayer(p);
+        }
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        const QStringList serials = emu.serials();
+
+        QProcess tool;
+        QStringList arguments {QStringLiteral("upload"), QStringLiteral("--json"), QStringLiteral("--config"), show,
+            QStringLiteral("--parallel"), QStringLiteral("2")};
+        for (const QString& serial : serials)
+            arguments << QStringLiteral("--player") << serial;
+        tool.start(QStringLiteral(RYDECK_CLI_PATH), arguments);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(emu.waitForEvent(serials.at(i), QStringLiteral("ftp"), QStringLiteral("file-received"), 15000));
+        QElapsedTimer clock;
+        clock.start();
+        tool.terminate();
+        QVERIFY(tool.waitForFinished(5000));
+        QVERIFY(clock.elapsed() < 3000);
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        const QByteArray err = tool.readAllStandardError();
+        QVERIFY2(err.contains("Interrupted"), err.constData());
+        const QJsonObject document = QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
+        const QJsonArray players = document.value(QStringLiteral("players")).toArray();
+        QCOMPARE(players.size(), 3);
+        for (const QString& serial : serials) {
+            const QJsonObject entry = entryFor(document, serial);
+            QVERIFY(!entry.value(QStringLiteral("ok")).toBool());
+            QCOMPARE(entry.value(QStringLiteral("reason")).toString(), QStringLiteral("cancelled"));
+        }
+        // The third waited for a place and never began.
+        QCOMPARE(emu.events(serials.at(2), QStringLiteral("tcp"), QStringLiteral("upload-starting")).size(), 0);
+        QCOMPARE(emu.events(serials.at(2), QStringLiteral("ftp"), QStringLiteral("connect")).size(), 0);
+    }
+
     void uploadOfLabelAlone()
     {
         PlayerEmulator emu;
@@ -258,6 +437,66 @@ private slots:
             for (auto file = it->cbegin(); file != it->cend(); ++file)
                 QCOMPARE(readAll(folder + QLatin1Char('/') + file.key()), file.value());
         }
+    }
+
+    void downloadFromFourThreeAtOnce()
+    {
+        PlayerEmulator emu;
+        QMap<QString, QMap<QString, QByteArray>> homes;
+        QMap<QString, QString> names;
+        for (int i = 1; i <= 4; ++i) {
+            PlayerEmulator::Player p;
+            p.name = QStringLiteral("Hall %1").arg(i);
+            p.ftpRate = 1e6;
+            p.files.insert(
+                QStringLiteral("config.ini"), QStringLiteral("[General]\ndevname=Hall %1\n").arg(i).toUtf8());
+            p.files.insert(QStringLiteral("movie.mp4"), QByteArray(400000 + i, char('a' + i)));
+            p.files.insert(QStringLiteral("logo.jpg"), QByteArray(100 * i, char('k' + i)));
+            const QString serial = emu.addPlayer(p);
+            homes.insert(serial, p.files);
+            names.insert(serial, p.name);
+        }
+        QVERIFY2(emu.start(), qPrintable(emu.errorString()));
+        QTemporaryDir target;
+        QVERIFY(target.isValid());
+        const QString into = target.filePath(QStringLiteral("fetched"));
+
+        QStringList arguments {QStringLiteral("download"), QStringLiteral("--json"), QStringLiteral("--to"), into,
+            QStringLiteral("--parallel"), QStringLiteral("3")};
+        for (const QString& serial : homes.keys())
+            arguments << QStringLiteral("--player") << serial;
+        // The first once more, by its address: its files are fetched once.
+        const QString twice = emu.address(homes.firstKey());
+        arguments << QStringLiteral("--player") << twice;
+        const CliRun run = CliRun::run(arguments);
+        QVERIFY2(run.finished && run.exitCode == 1, run.describe());
+        const QJsonObject document = run.json();
+        QCOMPARE(document.value(QStringLiteral("succeeded")).toInt(), 4);
+        const QJsonArray players = document.value(QStringLiteral("players")).toArray();
+        QCOMPARE(players.size(), 5);
+        QCOMPARE(players.last().toObject().value(QStringLiteral("player")).toString(), twice);
+        QCOMPARE(players.last().toObject().value(QStringLiteral("reason")).toString(),
+            QStringLiteral("The player was named more than once"));
+        QCOMPARE(emu.events(homes.firstKey(), QStringLiteral("ftp"), QStringLiteral("connect")).size(), 1);
+        for (auto it = homes.cbegin(); it != homes.cend(); ++it) {
+            // Each player's files in its own folder, whatever order the transfers ended in.
+            const QString folder = into + QLatin1Char('/') + names.value(it.key());
+            QCOMPARE(entryFor(document, it.key()).value(QStringLiteral("folder")).toString(), folder);
+            QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                (QStringList {QStringLiteral("config.ini"), QStringLiteral("logo.jpg"), QStringLiteral("movie.mp4")}));
+            for (auto file = it->cbegin(); file != it->cend(); ++file)
+                QCOMPARE(readAll(folder + QLatin1Char('/') + file.key()), file.value());
+        }
+        // Three ran side by side and never more: the fourth waited for a place, and says when it begins.
+        const QString last = homes.lastKey();
+        const QString title = QStringLiteral("[4/5] %1 (%2): ").arg(last, emu.address(last));
+        const int waits = run.errText().indexOf(title + QStringLiteral("waits for a free place"));
+        const int begins = run.errText().indexOf(title + QStringLiteral("fetching the files"));
+        QVERIFY2(waits >= 0 && begins > run.errText().indexOf(QStringLiteral(": done")), run.describe());
+        QVERIFY2(run.errText().indexOf(QStringLiteral(": done")) > waits, run.describe());
+        const Overlap overlap = overlapOf(emu, homes.keys(), QStringLiteral("tcp"), QStringLiteral("file-list"),
+            QStringLiteral("ftp"), {QStringLiteral("file-sent")});
+        QCOMPARE(overlap.most, 3);
     }
 
     void rebootOfThree()
@@ -449,6 +688,14 @@ private slots:
         row("config missing", QStringLiteral("upload --all --config /nonexistent/show.ini"),
             QStringLiteral("Cannot read the configuration /nonexistent/show.ini"));
         row("download where", QStringLiteral("download --all"), QStringLiteral("--to is required"));
+        row("parallel none", QStringLiteral("download --all --to /tmp --parallel 0"),
+            QStringLiteral("--parallel takes a whole number from 1 to 16, not \"0\""));
+        row("parallel too many", QStringLiteral("upload --all --label Bar --parallel 17"),
+            QStringLiteral("--parallel takes a whole number from 1 to 16, not \"17\""));
+        row("parallel word", QStringLiteral("upload --all --label Bar --parallel all"),
+            QStringLiteral("--parallel takes a whole number from 1 to 16, not \"all\""));
+        row("parallel of another command", QStringLiteral("reboot --all --parallel 2"),
+            QStringLiteral("Unknown option 'parallel'"));
         row("control what", QStringLiteral("control --all --track 2"),
             QStringLiteral("give exactly one of --play, --pause and --stop"));
         row("control two", QStringLiteral("control --all --play --stop"),
@@ -497,6 +744,10 @@ private slots:
                                 << "--config <file>";
         QTest::newRow("download") << "download"
                                   << "--to <folder>";
+        QTest::newRow("upload at once") << "upload"
+                                        << "--parallel <count>";
+        QTest::newRow("download at once") << "download"
+                                          << "--parallel <count>";
         QTest::newRow("control") << "control"
                                  << "--mode <mode>";
         QTest::newRow("usb-write") << "usb-write"

@@ -133,6 +133,9 @@ private slots:
         QCOMPARE(config.configPath, QStringLiteral("show.ini"));
         QVERIFY(!config.labelGiven);
         QCOMPARE(config.dmx, -1);
+        QCOMPARE(config.parallel, 1);
+        QCOMPARE(parsed(QStringLiteral("upload --all --config show.ini --parallel 16")).parallel, 16);
+        QCOMPARE(parsed(QStringLiteral("download --all --to here --parallel 3")).parallel, 3);
 
         const CliOptions write
             = parsed(QStringLiteral("usb-write --config show.ini --medium /media/ry --remove-unused"));
