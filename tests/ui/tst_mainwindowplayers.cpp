@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -563,7 +564,10 @@ private slots:
 
     void cancelALargeUpload()
     {
-        start({PlayerEmulator::Player()});
+        // Held to 20 MB/s, so the upload is surely still running when Cancel comes.
+        PlayerEmulator::Player slow;
+        slow.ftpRate = 20e6;
+        start({slow});
         login(m_serials);
         QTemporaryDir media;
         addConfiguration(QStringLiteral("Big"), {200ll << 20}, media);
@@ -573,7 +577,9 @@ private slots:
         QVERIFY(d);
         QVERIFY(m_emu->waitForEvent(m_serials[0], "ftp", "command", 10000));
         QVERIFY(d->isRunning());
-        QTest::qWait(300);
+        auto* bar = d->findChild<QProgressBar*>(QStringLiteral("pActionProgress"));
+        QVERIFY(bar);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() > bar->minimum(), 10000);
 
         QElapsedTimer clock;
         clock.start();
