@@ -484,6 +484,9 @@ void ConnectionManager::finishTransfer(const TransferPtr& t, bool ok, const QStr
         t->ftp->deleteLater();
         t->ftp = nullptr;
     }
+    // The private copies (config.ini, the background) are removed before anyone hears that the transfer
+    // ended, not when the last queued reference to it happens to go.
+    t->tempDir.reset();
     qCInfo(lcFtp) << "transfer finished:" << t->sn << ok << reason;
     if (t->kind == Transfer::Download) {
         const QString config = QStringLiteral("%1/config.ini").arg(ok ? t->filesPath : QString());
@@ -492,7 +495,6 @@ void ConnectionManager::finishTransfer(const TransferPtr& t, bool ok, const QStr
         emit fileSent(ok);
     }
     emit transferFinished(t->sn, ok, reason);
-    // t->tempDir goes with the last reference to the transfer: the private files are removed.
     if (wasRunning)
         startWaitingTransfers();
 }

@@ -89,6 +89,9 @@ class EventLog:
             entry = {"seq": self.seq, "t": round(time.time(), 6), "serial": serial,
                      "proto": proto, "dir": direction, "what": what}
             entry.update(fields)
+            # Connections closed while the emulator shuts down still report; the log is gone by then.
+            if self.file.closed:
+                return
             self.file.write(json.dumps(entry, ensure_ascii=False) + "\n")
             self.file.flush()
 
