@@ -988,13 +988,15 @@ void MainWindow::openProgressDialogue(QVector<Device*> devices, ProgressDialogue
         dialogue->deleteLater();
     });
     connect(m_connectionManager, &ConnectionManager::transferProgress, dialogue, &ProgressDialogue::onPlayerProgress);
+    // Runs on the network thread, where the window may already be gone: it holds the manager, not the window.
+    ConnectionManager* manager = m_connectionManager;
     connect(
-        dialogue, &ProgressDialogue::abortRequested, m_connectionManager,
-        [this](QString sn) {
+        dialogue, &ProgressDialogue::abortRequested, manager,
+        [manager](QString sn) {
             if (sn.isEmpty())
-                m_connectionManager->abortTransfer();
+                manager->abortTransfer();
             else
-                m_connectionManager->abortTransferOf(sn);
+                manager->abortTransferOf(sn);
         },
         Qt::QueuedConnection);
     // Players at once: the user's last choice, for the dialogue and the transfers it starts.
