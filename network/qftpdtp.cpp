@@ -260,6 +260,7 @@ void QFtpDTP::startUpload()
         return;
     }
     m_sequentialFinished = false;
+    m_sourceSize = m_device->isSequential() ? -1 : m_device->size();
     if (m_device->isSequential()) {
         connect(m_device, &QIODevice::readyRead, this, &QFtpDTP::dataReadyRead, Qt::UniqueConnection);
         connect(m_device, &QIODevice::readChannelFinished, this, &QFtpDTP::dataReadyRead, Qt::UniqueConnection);
@@ -303,6 +304,8 @@ void QFtpDTP::writeMore()
                 failLocal(tr("Reading the local file failed: %1").arg(m_device->errorString()));
                 return;
             }
+            if (sourceEndedShort())
+                return;
             m_sourceDone = true;
             break;
         }
@@ -312,6 +315,15 @@ void QFtpDTP::writeMore()
     }
     if (m_sourceDone && m_socket->bytesToWrite() == 0)
         finishUpload();
+}
+
+// A local file that got shorter while it was sent must not pass for a whole file.
+bool QFtpDTP::sourceEndedShort()
+{
+    if (m_sourceSize < 0 || !m_device || m_device->size() >= m_sourceSize)
+        return false;
+    failLocal(tr("The local file became shorter while it was being sent"));
+    return true;
 }
 
 void QFtpDTP::finishUpload()

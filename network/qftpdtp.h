@@ -64,6 +64,7 @@ private slots:
 
 private:
     void writeMore();
+    bool sourceEndedShort();
     void finishUpload();
     void failLocal(const QString& text);
     void takeListLines(bool atEnd);
@@ -86,5 +87,7 @@ private:
     bool m_uploading = false;
     bool m_sourceDone = false;
     bool m_sequentialFinished = false;
+    // Size of a local file when its upload began; ending before it is a failure.
+    qint64 m_sourceSize = -1;
     QString m_error;
 };

@@ -91,6 +91,10 @@
         <source>The data connection closed before the whole file was sent</source>
         <translation>Połączenie danych zostało zamknięte przed wysłaniem całego pliku</translation>
     </message>
+    <message>
+        <source>The local file became shorter while it was being sent</source>
+        <translation>Plik lokalny skrócił się w trakcie wysyłania</translation>
+    </message>
 </context>
 <context>
     <name>QFtpPI</name>

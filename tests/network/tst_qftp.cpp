@@ -5,8 +5,11 @@
 
 #include <QBuffer>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTranslator>
 #include <QtTest>
+
+#include <sys/socket.h>
 
 namespace {
 // A sink that takes a few bytes and then fails, like a full medium.
@@ -66,6 +69,9 @@ private slots:
     void abortDuringDownload_data();
     void abortDuringDownload();
     void localWriteFailure();
+    void uploadSocketFailsMidFile();
+    void uploadedFileShrinks_data();
+    void uploadedFileShrinks();
     void idsIncreaseAcrossObjects();
     void polishErrorTexts();
 };
@@ -185,6 +191,11 @@ void TestQFtp::scenarios_data()
         << login + putSteps() << "put" << false << false << QString() << payload << qint64(payload.size()) << 5000;
     QTest::newRow("upload, ALLO refused") << login + putSteps(">500 ALLO not understood") << "put" << false << false
                                           << QString() << payload << qint64(payload.size()) << 5000;
+    // A local file goes to the socket by another way than other devices.
+    QTest::newRow("upload from a file") << login + putSteps() << "putfile" << false << false << QString() << payload
+                                        << qint64(payload.size()) << 5000;
+    QTest::newRow("upload of an empty file")
+        << login + putSteps() << "putfile" << false << false << QString() << QByteArray() << qint64(0) << 5000;
     QTest::newRow("upload of bytes") << login + putSteps() << "putdata" << false << false << QString() << payload
                                      << qint64(payload.size()) << 5000;
     QTest::newRow("upload of nothing") << login + putSteps() << "putempty" << false << false << QString()
@@ -196,6 +207,9 @@ void TestQFtp::scenarios_data()
         << "get" << false << true << "closed before the whole file arrived" << QByteArray() << qint64(-1) << 5000;
     QTest::newRow("upload cut short, then 226")
         << login + putSteps().mid(0, 9) + QStringList {"wait 10", "dabort", ">226 Transfer complete"} << "putbig"
+        << false << true << "closed before the whole file was sent" << QByteArray() << qint64(-1) << 5000;
+    QTest::newRow("upload from a file cut short, then 226")
+        << login + putSteps().mid(0, 9) + QStringList {"wait 10", "dabort", ">226 Transfer complete"} << "putbigfile"
         << false << true << "closed before the whole file was sent" << QByteArray() << qint64(-1) << 5000;
     QTest::newRow("upload refused") << login + putSteps().mid(0, 8) + QStringList {">553 Could not create file."}
                                     << "put" << false << true << "Uploading file failed:\nCould not create file."
@@ -228,6 +242,13 @@ void TestQFtp::scenarios()
     sinkDevice.open(QIODevice::WriteOnly);
     QByteArray source = expectData;
     QBuffer sourceDevice(&source);
+    QTemporaryFile sourceFile;
+    if (op.endsWith(QLatin1String("file"))) {
+        QVERIFY(sourceFile.open());
+        QCOMPARE(sourceFile.write(op == QLatin1String("putbigfile") ? FakeFtpServer::pattern(32 << 20) : expectData),
+            op == QLatin1String("putbigfile") ? qint64(32 << 20) : qint64(expectData.size()));
+        QVERIFY(sourceFile.seek(0));
+    }
 
     ftp.connectToHost(server.host(), server.port());
     ftp.login(QStringLiteral("u"), QStringLiteral("p"));
@@ -239,7 +260,9 @@ void TestQFtp::scenarios()
     else if (op == QLatin1String("putbig")) {
         source = FakeFtpServer::pattern(32 << 20);
         opId = ftp.put(&sourceDevice, QStringLiteral("f"));
-    } else if (op == QLatin1String("putdata"))
+    } else if (op.endsWith(QLatin1String("file")))
+        opId = ftp.put(&sourceFile, QStringLiteral("f"));
+    else if (op == QLatin1String("putdata"))
         opId = ftp.put(expectData, QStringLiteral("f"));
     else
         opId = ftp.put(QByteArray(), QStringLiteral("f"));
@@ -441,6 +464,78 @@ void TestQFtp::localWriteFailure()
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QCOMPARE(finished.last().at(1).toBool(), false);
     QCOMPARE(again, QByteArray("hello"));
+}
+
+// A write that fails on the data socket (EPIPE) ends the upload of a local file as the close of the
+// connection does.
+void TestQFtp::uploadSocketFailsMidFile()
+{
+    FakeFtpServer server(loginSteps() + putSteps().mid(0, 9) + QStringList {"dread", ">226 Transfer complete"});
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QVERIFY(file.resize(64 << 20));
+    QFtp ftp;
+    ftp.setTimeout(5000);
+    QSignalSpy finished(&ftp, &QFtp::commandFinished);
+    ftp.connectToHost(server.host(), server.port());
+    ftp.login(QStringLiteral("u"), QStringLiteral("p"));
+    const int putId = ftp.put(&file, QStringLiteral("f"));
+    bool shut = false;
+    connect(&ftp, &QFtp::dataTransferProgress, this, [&](qint64 done, qint64) {
+        if (done == 0 || shut)
+            return;
+        const auto* data = ftp.findChild<QFtpPI*>()->dtp.findChild<QTcpSocket*>();
+        shut = data && ::shutdown(int(data->socketDescriptor()), SHUT_WR) == 0;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().at(0).toInt() == putId, 10000);
+    QVERIFY(shut);
+    QCOMPARE(finished.last().at(1).toBool(), true);
+    QVERIFY2(ftp.errorString().contains(QStringLiteral("closed before the whole file was sent")),
+        qPrintable(ftp.errorString()));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+}
+
+void TestQFtp::uploadedFileShrinks_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("local file") << true;
+    QTest::newRow("other device") << false;
+}
+
+// A source cut down while it is sent must fail the upload, not end it early as a whole file.
+void TestQFtp::uploadedFileShrinks()
+{
+    QFETCH(bool, fromFile);
+    FakeFtpServer server(loginSteps() + putSteps().mid(0, 8)
+        + QStringList {">150 Ok to send data", "<ABOR", ">426 Connection closed; transfer aborted",
+            ">226 ABOR command successful"});
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QVERIFY(file.resize(64 << 20));
+    QByteArray bytes(64 << 20, 'x');
+    QBuffer buffer(&bytes);
+    QIODevice* const source = fromFile ? static_cast<QIODevice*>(&file) : &buffer;
+    QFtp ftp;
+    ftp.setTimeout(5000);
+    QSignalSpy finished(&ftp, &QFtp::commandFinished);
+    ftp.connectToHost(server.host(), server.port());
+    ftp.login(QStringLiteral("u"), QStringLiteral("p"));
+    const int putId = ftp.put(source, QStringLiteral("f"));
+    bool cut = false;
+    connect(&ftp, &QFtp::dataTransferProgress, this, [&](qint64 done, qint64) {
+        if (done > 0 && !cut) {
+            cut = true;
+            if (fromFile)
+                QVERIFY(file.resize(4096));
+            else
+                bytes.truncate(4096);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().at(0).toInt() == putId, 10000);
+    QVERIFY(cut);
+    QCOMPARE(finished.last().at(1).toBool(), true);
+    QVERIFY2(ftp.errorString().contains(QStringLiteral("shorter")), qPrintable(ftp.errorString()));
+    QTRY_VERIFY2_WITH_TIMEOUT(server.failure().isEmpty() && server.scriptDone(), qPrintable(server.failure()), 5000);
 }
 
 void TestQFtp::idsIncreaseAcrossObjects()
