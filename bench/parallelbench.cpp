@@ -10,6 +10,7 @@
 #include "devicemanager.h"
 #include "loginaction.h"
 #include "playeremulator.h"
+#include "playerhome.h"
 #include "ryconfig.h"
 #include "sendaction.h"
 
@@ -20,35 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
-#include <functional>
-
-namespace {
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return done();
-}
-
-qint64 mediaBytes(const QString& home)
-{
-    qint64 sum = 0;
-    for (const QFileInfo& info : QDir(home).entryInfoList({QStringLiteral("clip*.mp4")}, QDir::Files))
-        sum += info.size();
-    return sum;
-}
-
-void clearHome(const QString& home)
-{
-    QDir dir(home);
-    for (const QString& name : dir.entryList(QDir::Files))
-        dir.remove(name);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -110,7 +82,7 @@ int main(int argc, char** argv)
         }
         return true;
     };
-    if (!waitUntil(allFound, 10000)) {
+    if (!QTest::qWaitFor(allFound, 10000)) {
         std::fprintf(stderr, "parallelbench: not every player was found\n");
         return 1;
     }
@@ -123,7 +95,7 @@ int main(int argc, char** argv)
         }
         return true;
     };
-    if (!waitUntil(allIn, 20000)) {
+    if (!QTest::qWaitFor(allIn, 20000)) {
         std::fprintf(stderr, "parallelbench: not every player logged in\n");
         return 1;
     }
@@ -135,7 +107,7 @@ int main(int argc, char** argv)
     // Every player's upload asked for at once; the manager runs `count` of them at a time.
     auto run = [&](int count) -> qint64 {
         for (const QString& sn : serials) {
-            clearHome(emu.homeDir(sn));
+            PlayerHome::clear(emu.homeDir(sn));
             devices->deviceBySn(sn.toUtf8())->foundDevice()->newConfiguration = QStringLiteral("Bench");
         }
         manager->setParallelTransfers(count);
@@ -155,12 +127,12 @@ int main(int argc, char** argv)
         t.start();
         for (const QString& sn : serials)
             queue->addAction(new SendAction(devices->deviceBySn(sn.toUtf8())));
-        waitUntil([&] { return ended.size() == serials.size(); }, 900000);
+        const bool allEnded = QTest::qWaitFor([&] { return ended.size() == serials.size(); }, 900000);
         const qint64 ms = t.elapsed();
         QObject::disconnect(c);
         for (const QString& sn : serials)
-            allOk = allOk && mediaBytes(emu.homeDir(sn)) == each * files;
-        return allOk && ended.size() == serials.size() ? ms : -1;
+            allOk = allOk && PlayerHome::mediaBytes(emu.homeDir(sn)) == each * files;
+        return allOk && allEnded ? ms : -1;
     };
     const qint64 serial = run(1);
     const qint64 parallel = run(atOnce);

@@ -10,6 +10,7 @@
 #include "devicemanager.h"
 #include "loginaction.h"
 #include "playeremulator.h"
+#include "playerhome.h"
 #include "ryconfig.h"
 #include "sendaction.h"
 
@@ -21,35 +22,6 @@
 #include <QTest>
 #include <QThread>
 #include <cstdio>
-
-namespace {
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return done();
-}
-
-// Bytes of the media files that arrived on the player.
-qint64 mediaBytes(const QString& home)
-{
-    qint64 sum = 0;
-    for (const QFileInfo& info : QDir(home).entryInfoList({QStringLiteral("clip*.mp4")}, QDir::Files))
-        sum += info.size();
-    return sum;
-}
-
-void clearHome(const QString& home)
-{
-    QDir dir(home);
-    for (const QString& name : dir.entryList(QDir::Files))
-        dir.remove(name);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -99,10 +71,10 @@ int main(int argc, char** argv)
     ConnectionManager* manager = services.connectionManager();
 
     QMetaObject::invokeMethod(manager, "searchDevices", Qt::QueuedConnection);
-    if (!waitUntil([&] { return devices->deviceBySn(sn.toUtf8()) != nullptr; }, 10000))
+    if (!QTest::qWaitFor([&] { return devices->deviceBySn(sn.toUtf8()) != nullptr; }, 10000))
         return 1;
     queue->addAction(new LoginAction(qMakePair(ip, QStringLiteral("pw"))));
-    if (!waitUntil([&] { return devices->deviceBySn(sn.toUtf8())->isLoggedIn(); }, 10000))
+    if (!QTest::qWaitFor([&] { return devices->deviceBySn(sn.toUtf8())->isLoggedIn(); }, 10000))
         return 1;
 
     auto* config = new RyConfig;
@@ -111,18 +83,18 @@ int main(int argc, char** argv)
     ConfigFilesList::instance()->append(config);
 
     auto runCurl = [&]() -> qint64 {
-        clearHome(emu.homeDir(sn));
+        PlayerHome::clear(emu.homeDir(sn));
         QStringList args {"-s", "-S", "--ftp-pasv", "-u", "ry512:t7qhw", "-T",
             QStringLiteral("{%1}").arg(paths.join(QLatin1Char(','))), QStringLiteral("ftp://%1/").arg(ip)};
         QElapsedTimer t;
         t.start();
         const int rc = QProcess::execute(QStringLiteral("curl"), args);
         const qint64 ms = t.elapsed();
-        return rc == 0 && mediaBytes(emu.homeDir(sn)) == each * files ? ms : -1;
+        return rc == 0 && PlayerHome::mediaBytes(emu.homeDir(sn)) == each * files ? ms : -1;
     };
     bool ok = false;
     auto runTool = [&]() -> qint64 {
-        clearHome(emu.homeDir(sn));
+        PlayerHome::clear(emu.homeDir(sn));
         Device* device = devices->deviceBySn(sn.toUtf8());
         device->foundDevice()->newConfiguration = QStringLiteral("Bench");
         bool done = false;
@@ -136,10 +108,10 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         queue->addAction(new SendAction(device));
-        waitUntil([&] { return done; }, 600000);
+        const bool ended = QTest::qWaitFor([&] { return done; }, 600000);
         const qint64 ms = t.elapsed();
         QObject::disconnect(c);
-        return done && ok && mediaBytes(emu.homeDir(sn)) == each * files ? ms : -1;
+        return ended && ok && PlayerHome::mediaBytes(emu.homeDir(sn)) == each * files ? ms : -1;
     };
     // Alternating turns, best of each: the machine is shared, a single turn may be slowed by others.
     QVector<qint64> curlRuns, toolRuns;

@@ -45,44 +45,6 @@ int trafficTo(const PlayerEmulator& emu, const QString& serial)
     return count;
 }
 
-// How the players' transfers lay in time, from the emulator's event log: each from its first `from`
-// event to its last `to` event.
-struct Overlap {
-    int most = 0; // players busy at the same moment
-    double busy = 0; // the players' times added up, seconds
-    double span = 0; // from the first start to the last end
-};
-
-Overlap overlapOf(const PlayerEmulator& emu, const QStringList& serials, const QString& fromProto, const QString& from,
-    const QString& toProto, const QStringList& to)
-{
-    Overlap overlap;
-    QVector<QPair<double, int>> edges;
-    for (const QString& serial : serials) {
-        const auto starts = emu.events(serial, fromProto, from);
-        QVector<QJsonObject> ends;
-        for (const QString& what : to)
-            ends += emu.events(serial, toProto, what);
-        if (starts.isEmpty() || ends.isEmpty())
-            continue;
-        const double start = starts.first().value(QStringLiteral("t")).toDouble();
-        double end = start;
-        for (const QJsonObject& event : ends)
-            end = qMax(end, event.value(QStringLiteral("t")).toDouble());
-        edges.append({start, +1});
-        edges.append({end, -1});
-        overlap.busy += end - start;
-    }
-    // An end and a start at the same moment do not overlap.
-    std::sort(edges.begin(), edges.end());
-    int now = 0;
-    for (const auto& edge : qAsConst(edges))
-        overlap.most = qMax(overlap.most, now += edge.second);
-    if (!edges.isEmpty())
-        overlap.span = edges.last().first - edges.first().first;
-    return overlap;
-}
-
 // A configuration with one clip and one image beside it; the path of its file.
 QString writeShow(const QTemporaryDir& folder, const QByteArray& clip, const QByteArray& image)
 {
@@ -336,8 +298,9 @@ private slots:
         }
 
         // The four uploads ran side by side: together they took little more than one.
-        const Overlap overlap = overlapOf(emu, uploading, QStringLiteral("tcp"), QStringLiteral("upload-starting"),
-            QStringLiteral("tcp"), {QStringLiteral("upload-accepted"), QStringLiteral("upload-rejected")});
+        const PlayerEmulator::Overlap overlap
+            = emu.overlap(uploading, QStringLiteral("tcp"), QStringLiteral("upload-starting"), QStringLiteral("tcp"),
+                {QStringLiteral("upload-accepted"), QStringLiteral("upload-rejected")});
         QCOMPARE(overlap.most, 4);
         QVERIFY2(overlap.busy > 4 * 0.5, qPrintable(QString::number(overlap.busy)));
         QVERIFY2(overlap.span < overlap.busy / 2,
@@ -494,8 +457,8 @@ private slots:
         const int begins = run.errText().indexOf(title + QStringLiteral("fetching the files"));
         QVERIFY2(waits >= 0 && begins > run.errText().indexOf(QStringLiteral(": done")), run.describe());
         QVERIFY2(run.errText().indexOf(QStringLiteral(": done")) > waits, run.describe());
-        const Overlap overlap = overlapOf(emu, homes.keys(), QStringLiteral("tcp"), QStringLiteral("file-list"),
-            QStringLiteral("ftp"), {QStringLiteral("file-sent")});
+        const PlayerEmulator::Overlap overlap = emu.overlap(homes.keys(), QStringLiteral("tcp"),
+            QStringLiteral("file-list"), QStringLiteral("ftp"), {QStringLiteral("file-sent")});
         QCOMPARE(overlap.most, 3);
     }
 

@@ -160,43 +160,13 @@ class TestConnectionManager : public QObject {
     // Most players whose upload ran at the same time: from 0x0A to the answer to 0x09.
     static int mostAtOnce(PlayerEmulator& emu, const QStringList& serials)
     {
-        QVector<QPair<double, int>> edges;
-        for (const QString& sn : serials) {
-            const auto start = emu.events(sn, "tcp", "upload-starting");
-            auto end = emu.events(sn, "tcp", "upload-accepted");
-            end += emu.events(sn, "tcp", "upload-rejected");
-            if (start.isEmpty() || end.isEmpty())
-                continue;
-            edges.append({start.first().value("t").toDouble(), +1});
-            edges.append({end.first().value("t").toDouble(), -1});
-        }
-        // An end and a start at the same moment do not overlap.
-        std::sort(edges.begin(), edges.end());
-        int now = 0;
-        int most = 0;
-        for (const auto& edge : qAsConst(edges))
-            most = qMax(most, now += edge.second);
-        return most;
+        return emu.overlap(serials, "tcp", "upload-starting", "tcp", {"upload-accepted", "upload-rejected"}).most;
     }
 
     // Most players whose files were being sent at the same time: from the file list to its last file.
     static int mostAtOnceDownloading(PlayerEmulator& emu, const QStringList& serials)
     {
-        QVector<QPair<double, int>> edges;
-        for (const QString& sn : serials) {
-            const auto start = emu.events(sn, "tcp", "file-list");
-            const auto sent = emu.events(sn, "ftp", "file-sent");
-            if (start.isEmpty() || sent.isEmpty())
-                continue;
-            edges.append({start.first().value("t").toDouble(), +1});
-            edges.append({sent.last().value("t").toDouble(), -1});
-        }
-        std::sort(edges.begin(), edges.end());
-        int now = 0;
-        int most = 0;
-        for (const auto& edge : qAsConst(edges))
-            most = qMax(most, now += edge.second);
-        return most;
+        return emu.overlap(serials, "tcp", "file-list", "ftp", {"file-sent"}).most;
     }
 
     // Outcomes stay single: nothing more arrives once the players are done.

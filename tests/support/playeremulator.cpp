@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -330,4 +331,34 @@ void PlayerEmulator::readOutput()
             m_ready = true;
         m_lines.append(line);
     }
+}
+
+PlayerEmulator::Overlap PlayerEmulator::overlap(const QStringList& serials, const QString& fromProto,
+    const QString& from, const QString& toProto, const QStringList& to) const
+{
+    Overlap overlap;
+    QVector<QPair<double, int>> edges;
+    for (const QString& serial : serials) {
+        const auto starts = events(serial, fromProto, from);
+        QVector<QJsonObject> ends;
+        for (const QString& what : to)
+            ends += events(serial, toProto, what);
+        if (starts.isEmpty() || ends.isEmpty())
+            continue;
+        const double start = starts.first().value(QStringLiteral("t")).toDouble();
+        double end = start;
+        for (const QJsonObject& event : ends)
+            end = qMax(end, event.value(QStringLiteral("t")).toDouble());
+        edges.append({start, +1});
+        edges.append({end, -1});
+        overlap.busy += end - start;
+    }
+    // An end and a start at the same moment do not overlap.
+    std::sort(edges.begin(), edges.end());
+    int now = 0;
+    for (const auto& edge : qAsConst(edges))
+        overlap.most = qMax(overlap.most, now += edge.second);
+    if (!edges.isEmpty())
+        overlap.span = edges.last().first - edges.first().first;
+    return overlap;
 }

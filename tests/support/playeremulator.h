@@ -66,6 +66,15 @@ public:
     // ("tcp"/"login", "discovery"/"reply", "ftp"/"file-received", "control"/"packet", ...).
     QVector<QJsonObject> events(
         const QString& serial, const QString& proto = QString(), const QString& what = QString()) const;
+    // How the players' transfers lay in time, from the event logs: each player from its first
+    // `fromProto`/`from` event to its last event of `toProto` and one of `to`.
+    struct Overlap {
+        int most = 0; // players busy at the same moment
+        double busy = 0; // the players' times added up, seconds
+        double span = 0; // from the first start to the last end
+    };
+    Overlap overlap(const QStringList& serials, const QString& fromProto, const QString& from, const QString& toProto,
+        const QStringList& to) const;
     // Keeps the event loop running until such an event is logged; false on time-out.
     bool waitForEvent(
         const QString& serial, const QString& proto, const QString& what, int timeoutMs = 5000, int count = 1);
